@@ -1,0 +1,44 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+// What the windows share of the application: its title (the caption of error
+// boxes), its command line, and the error box that every failing handler ends in.
+namespace Application {
+
+// Titles the application "Zonefold" and sets up the window fonts.
+void initialise();
+
+QString title();
+void setTitle(const QString &title);
+
+// The argument vector: the program itself first, then the command-line arguments.
+QStringList arguments();
+void setArguments(const QStringList &arguments);
+
+// Shows `text` in an error box captioned with the application title.
+void showError(const QString &text);
+// Tests take the error box's place here; an empty handler puts the box back.
+using ErrorHandler = std::function<void(const QString &caption, const QString &text)>;
+void setErrorHandler(ErrorHandler handler);
+
+// Runs a handler; a failure that leaves it ends in the error box, and the program
+// goes on with the state reached.
+template<typename Handler>
+void guard(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const AppError &error) {
+        showError(error.text());
+    } catch (const std::exception &error) {
+        showError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace Application
