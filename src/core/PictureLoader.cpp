@@ -72,6 +72,11 @@ QString notThisKindText(const QString &name, const QString &extension)
     return QStringLiteral("%1 は .%2 の画像として読めません").arg(name, extension);
 }
 
+QString cannotOpenText(const QString &name)
+{
+    return QStringLiteral("ファイル %1 を開けません").arg(name);
+}
+
 QString damagedText(const QString &name)
 {
     return QStringLiteral("画像 %1 は途中で切れているか壊れています").arg(name);
@@ -284,6 +289,11 @@ QStringList extensions()
     return list;
 }
 
+QImage heapImage(QSize size, QImage::Format format)
+{
+    return QImage(size, format);
+}
+
 LoadedPicture load(const QString &path)
 {
     const QFileInfo info(path);
@@ -297,22 +307,46 @@ LoadedPicture load(const QString &path)
 
     if (!info.exists())
         return refused(QStringLiteral("ファイル %1 が見つかりません").arg(name));
-    const QString cannotOpen = QStringLiteral("ファイル %1 を開けません").arg(name);
     // A folder or a pipe would fail to open or wait for a writer forever.
     if (!info.isFile())
-        return refused(cannotOpen);
+        return refused(cannotOpenText(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refused(cannotOpen);
+        return refused(cannotOpenText(name));
+    return decode(file.handle(), extension, name);
+}
+
+LoadedPicture decode(
+        int fd, const QString &extension, const QString &name, const ImageAllocator &allocate)
+{
+    const Format *format = formatFor(extension);
+    if (!format)
+        return refused(unknownExtensionText(extension));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
+        return refused(cannotOpenText(name));
     if (file.size() > MaxFileBytes)
         return refused(QStringLiteral("ファイル %1 が大きすぎます").arg(name));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return refused(cannotOpen);
+        return refused(cannotOpenText(name));
 
-    if (format->decoder == Decoder::Wmf || format->decoder == Decoder::Emf)
-        return drawMetafile(data, format->decoder, name, extension);
-    return decodeRaster(data, *format, name, extension);
+    LoadedPicture loaded = format->decoder == Decoder::Wmf || format->decoder == Decoder::Emf
+            ? drawMetafile(data, format->decoder, name, extension)
+            : decodeRaster(data, *format, name, extension);
+    using Plain = QImage (*)(QSize, QImage::Format);
+    const Plain *plain = allocate.target<Plain>();
+    if (!loaded.ok() || !allocate || (plain && *plain == &heapImage))
+        return loaded;
+    // The caller's memory: the decoders above still make their own first.
+    QImage target = allocate(loaded.image.size(), loaded.image.format());
+    if (target.isNull() || target.size() != loaded.image.size()
+            || target.format() != loaded.image.format())
+        return refused(damagedText(name));
+    const qsizetype rowBytes = qsizetype(loaded.image.width()) * loaded.image.depth() / 8;
+    for (int y = 0; y < loaded.image.height(); ++y)
+        std::memcpy(target.scanLine(y), loaded.image.constScanLine(y), size_t(rowBytes));
+    return LoadedPicture { target, QString() };
 }
 
 } // namespace PictureLoader
