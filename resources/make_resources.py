@@ -11,10 +11,15 @@ to the right).  The colour of the bottom-left pixel is transparent.
 
 The icon holds two 16-colour pictures, 32 x 32 and 16 x 16, each with its
 AND mask.
+
+For the desktop (data/icons/) the same icon is written as PNG files of 16 to
+256 pixels and as a scalable SVG: 16 and 32 are the 16-colour pictures pixel
+for pixel, the larger ones are the SVG's shapes drawn smooth.
 """
 
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -346,9 +351,124 @@ def ico_bytes(pictures):
 
 
 # ---------------------------------------------------------------------------
+# The desktop icons.
+
+def hex_colour(index):
+    return '#%02x%02x%02x' % PALETTE[index]
+
+
+# The 32-pixel design as shapes on a 32-unit grid, drawn in order:
+# (kind, x0, y0, x1, y1, fill, edge, edge width). Circles fill their box.
+ICON_SHAPES = [
+    ('rect', 0, 24, 32, 31, BLUE, None, 0),       # strip along the bottom
+    ('rect', 2, 1, 30, 27, WHITE, RED, 2),        # the field in its frame
+    ('rect', 6, 5, 15, 12, GREY, RED, 1),       # grey shape, upper left
+    ('circle', 16, 12, 26, 22, GREEN, RED, 1),    # green circle, lower right
+]
+
+
+def icon_svg():
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" '
+             'viewBox="0 0 32 32">']
+    for kind, x0, y0, x1, y1, fill, edge, width in ICON_SHAPES:
+        half = width / 2.0
+        stroke = ('' if edge is None else
+                  ' stroke="%s" stroke-width="%g"' % (hex_colour(edge), width))
+        if kind == 'rect':
+            parts.append('<rect x="%g" y="%g" width="%g" height="%g" fill="%s"%s/>'
+                         % (x0 + half, y0 + half, x1 - x0 - width, y1 - y0 - width,
+                            hex_colour(fill), stroke))
+        else:
+            parts.append('<circle cx="%g" cy="%g" r="%g" fill="%s"%s/>'
+                         % ((x0 + x1) / 2.0, (y0 + y1) / 2.0, (x1 - x0) / 2.0 - half,
+                            hex_colour(fill), stroke))
+    parts.append('</svg>')
+    return ('\n'.join(parts) + '\n').encode('ascii')
+
+
+def colour_at(u, v):
+    """The colour index of the design at the point (u, v) of the grid, or None."""
+    found = None
+    for kind, x0, y0, x1, y1, fill, edge, width in ICON_SHAPES:
+        if kind == 'rect':
+            if not (x0 <= u < x1 and y0 <= v < y1):
+                continue
+            border = min(u - x0, x1 - u, v - y0, y1 - v) < width
+        else:
+            cx, cy, r = (x0 + x1) / 2.0, (y0 + y1) / 2.0, (x1 - x0) / 2.0
+            d = ((u - cx) ** 2 + (v - cy) ** 2) ** 0.5
+            if d > r:
+                continue
+            border = d > r - width
+        found = edge if (border and edge is not None) else fill
+    return found
+
+
+def smooth_pixels(size, samples=4):
+    """RGBA rows of the design drawn at `size` pixels, each pixel the average of
+    samples x samples points."""
+    unit = 32.0 / size
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            acc = [0, 0, 0, 0]
+            for sy in range(samples):
+                for sx in range(samples):
+                    c = colour_at((x + (sx + 0.5) / samples) * unit,
+                                  (y + (sy + 0.5) / samples) * unit)
+                    if c is not None:
+                        r, g, b = PALETTE[c]
+                        acc[0] += r
+                        acc[1] += g
+                        acc[2] += b
+                        acc[3] += 255
+            n = samples * samples
+            alpha = acc[3] // n
+            if alpha:
+                row.append(tuple(round(acc[i] * 255 / acc[3]) for i in range(3)) + (alpha,))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def exact_pixels(pic):
+    return [[(0, 0, 0, 0) if c is None else PALETTE[c] + (255,) for c in row]
+            for row in pic]
+
+
+def png_bytes(rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+    height, width = len(rows), len(rows[0])
+    raw = b''.join(b'\0' + bytes(v for px in row for v in px) for row in rows)
+    return (b'\x89PNG\r\n\x1a\n'
+            + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw, 9))
+            + chunk(b'IEND', b''))
+
+
+ICON_NAME = 'io.github.zonefold.Zonefold'
+
+
+def write_desktop_icons():
+    folder = os.path.join(HERE, '..', 'data', 'icons')
+    os.makedirs(folder, exist_ok=True)
+    for size in (16, 32, 48, 64, 128, 256):
+        if size in (16, 32):
+            rows = exact_pixels(icon_picture(size))
+        else:
+            rows = smooth_pixels(size)
+        write(os.path.join(folder, '%d.png' % size), png_bytes(rows))
+    write(os.path.join(folder, 'scalable.svg'), icon_svg())
+
+
+# ---------------------------------------------------------------------------
 
 def write(name, data):
-    path = os.path.join(HERE, name)
+    path = os.path.normpath(os.path.join(HERE, name))
     with open(path, 'wb') as f:
         f.write(data)
     print('wrote', path, len(data), 'bytes')
@@ -361,6 +481,7 @@ def main():
     write('zoomin.bmp', glyph(ZOOMIN))
     write('zoomout.bmp', glyph(ZOOMOUT))
     write('zonefold.ico', ico_bytes([icon_picture(32), icon_picture(16)]))
+    write_desktop_icons()
 
 
 if __name__ == '__main__':

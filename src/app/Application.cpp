@@ -1,8 +1,14 @@
 #include "Application.h"
 
+#include "SettingsFile.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTranslator>
 
 namespace {
 struct State
@@ -11,6 +17,7 @@ struct State
     QStringList arguments;
     bool argumentsSet = false;
     QString programFolder;
+    QString settingsPath;
     Application::ErrorHandler errorHandler;
 };
 
@@ -28,6 +35,17 @@ void initialise()
     setTitle(QStringLiteral("Zonefold"));
     // The windows ask for the Japanese Windows face; IPA P Gothic has its metrics.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+
+    // The whole interface is Japanese, whatever the system's language.
+    const QString qtTranslations = QStringLiteral("qtbase_ja");
+    if (qApp && !qApp->findChild<QTranslator *>(qtTranslations)) {
+        auto *translator = new QTranslator(qApp);
+        translator->setObjectName(qtTranslations);
+        if (translator->load(qtTranslations, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 QFont windowFont(int pixelSize)
@@ -68,6 +86,25 @@ QString programFolder()
 void setProgramFolder(const QString &folder)
 {
     state().programFolder = folder;
+    state().settingsPath.clear();
+}
+
+QString settingsPath()
+{
+    State &s = state();
+    if (!s.settingsPath.isEmpty())
+        return s.settingsPath;
+    if (!s.programFolder.isEmpty()) {
+        s.settingsPath = SettingsFile::pathIn(s.programFolder);
+        return s.settingsPath;
+    }
+    // Installed copies find their desktop entry where the install put it,
+    // relative to the executable, whatever the prefix.
+    const QString desktopEntry = QCoreApplication::applicationDirPath()
+            + QStringLiteral("/" ZONEFOLD_DATA_FROM_BIN "/applications/" ZONEFOLD_APP_ID ".desktop");
+    s.settingsPath = SettingsFile::locate(programFolder(), QFileInfo::exists(desktopEntry),
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return s.settingsPath;
 }
 
 void showError(const QString &text)

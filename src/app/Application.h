@@ -12,7 +12,9 @@
 // boxes), its command line, and the error box that every failing handler ends in.
 namespace Application {
 
-// Titles the application "Zonefold" and sets up the window fonts.
+// Titles the application "Zonefold", sets up the window fonts, and has Qt's own
+// texts (file dialogs, context menus, standard buttons) speak Japanese like the
+// rest of the interface.
 void initialise();
 
 // The windows' font, "ＭＳ Ｐゴシック" (a face with its metrics stands in for it),
@@ -30,6 +32,12 @@ void setArguments(const QStringList &arguments);
 // name another, so that they neither read nor write the program's settings).
 QString programFolder();
 void setProgramFolder(const QString &folder);
+
+// The settings file that start-up reads and the close writes: beside the
+// executable for a copy run where it was built or unpacked, in the user's
+// configuration folder for an installed one (see SettingsFile::locate). Decided
+// once, so reader and writer always agree.
+QString settingsPath();
 
 // Shows `text` in an error box captioned with the application title.
 void showError(const QString &text);

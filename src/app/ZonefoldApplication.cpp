@@ -4,6 +4,11 @@
 
 ZonefoldApplication::ZonefoldApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The window class and the configuration folder are "zonefold"; the desktop
+    // entry is found by its id.
+    setApplicationName(QStringLiteral("zonefold"));
+    setApplicationVersion(QStringLiteral(ZONEFOLD_VERSION));
+    setDesktopFileName(QStringLiteral(ZONEFOLD_APP_ID));
     Application::initialise();
 }
 

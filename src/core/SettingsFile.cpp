@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace SettingsFile {
@@ -7,6 +9,15 @@ namespace SettingsFile {
 QString pathIn(const QString &programFolder)
 {
     return programFolder + QStringLiteral("Zonefold.ini");
+}
+
+QString locate(const QString &programFolder, bool installed, const QString &userFolder)
+{
+    const QString beside = pathIn(programFolder);
+    const QFileInfo file(beside);
+    if (!installed || file.exists() || file.isSymLink())
+        return beside;
+    return QDir(userFolder).filePath(QStringLiteral("Zonefold.ini"));
 }
 
 QByteArray text(const Settings &settings)

@@ -23,6 +23,12 @@ namespace SettingsFile {
 // programFolder already ends with a separator.
 QString pathIn(const QString &programFolder);
 
+// Where the settings file lives. A copy run from where it was built or unpacked
+// keeps it in its own folder. An installed copy cannot write beside its
+// executable, so it keeps it in `userFolder` (the user's configuration folder),
+// unless one is already beside the executable.
+QString locate(const QString &programFolder, bool installed, const QString &userFolder);
+
 // The thirteen lines (fourteen with "TLWOpen = true"), ASCII, CR LF after each.
 QByteArray text(const Settings &settings);
 

@@ -15,6 +15,7 @@
 #include "SpeedButton.h"
 #include "TagForm.h"
 #include "ViewGeometry.h"
+#include "WaitCursor.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -283,7 +285,16 @@ void TfmMain::dropEvent(QDropEvent *event)
 {
     const QList<QUrl> files = event->mimeData()->urls();
     event->acceptProposedAction();
-    Application::guard([&] { WMDropFiles(files); });
+    // The drag source waits for this answer; the open (and its map-name dialog)
+    // follows from the event loop, unless a dialog has come up in between.
+    QMetaObject::invokeMethod(
+            this,
+            [this, files] {
+                if (QApplication::activeModalWidget())
+                    return;
+                Application::guard([&] { WMDropFiles(files); });
+            },
+            Qt::QueuedConnection);
 }
 
 void TfmMain::FormShow()
@@ -315,7 +326,9 @@ void TfmMain::FormClose()
     }
     settings.tagOpen = mnTagWindow->ticked();
     // Nothing to tell the user if it cannot be written: the close goes on.
-    SettingsFile::write(SettingsFile::pathIn(programFolder), settings);
+    const QString path = Application::settingsPath();
+    QDir().mkpath(QFileInfo(path).path());
+    SettingsFile::write(path, settings);
 }
 
 void TfmMain::FormDestroy()
@@ -447,7 +460,10 @@ void TfmMain::zoomBy(float step, bool reset)
 
 void TfmMain::OpenImage(const QString &path)
 {
-    // Decoded apart first: a picture that fails to load changes nothing.
+    // Decoded apart first: a picture that fails to load changes nothing. Decoding
+    // a large picture takes a while; the wait cursor shows it until the map-name
+    // dialog asks for the user again (or the error box does).
+    WaitCursor busy;
     LoadedPicture loaded = PictureLoader::load(path);
     if (!loaded.ok())
         throw AppError(loaded.error);
@@ -463,6 +479,7 @@ void TfmMain::OpenImage(const QString &path)
     SizeView(true);
 
     QString mapName;
+    busy.release();
     {
         TfmMap map(this);
         map.edMapName->setText(fileName.left(qMax(0, fileName.size() - 4)));

@@ -59,7 +59,7 @@ TfmTag::~TfmTag()
 
 void TfmTag::readSettings()
 {
-    const QString path = SettingsFile::pathIn(fmMain->programFolder);
+    const QString path = Application::settingsPath();
     if (!QFileInfo(path).isFile())
         return;
     const IniFile ini(path);

@@ -49,6 +49,8 @@ class TestSettingsFile : public QObject
 
 private slots:
     void pathIn();
+    void locate_data();
+    void locate();
     void text_data();
     void text();
     void writeReplacesWholeFile();
@@ -70,6 +72,39 @@ void TestSettingsFile::pathIn()
              QStringLiteral("/opt/zonefold/Zonefold.ini"));
     QCOMPARE(SettingsFile::pathIn(QStringLiteral("/opt/ゾーン/")),
              QStringLiteral("/opt/ゾーン/Zonefold.ini"));
+}
+
+void TestSettingsFile::locate_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("beside"); // "" none, "file", or "link" (dangling)
+    QTest::addColumn<bool>("inUserFolder");
+    QTest::newRow("portable, first run") << false << "" << false;
+    QTest::newRow("portable, with a file") << false << "file" << false;
+    QTest::newRow("installed, first run") << true << "" << true;
+    QTest::newRow("installed, a file beside it") << true << "file" << false;
+    QTest::newRow("installed, a link beside it") << true << "link" << false;
+}
+
+void TestSettingsFile::locate()
+{
+    QFETCH(bool, installed);
+    QFETCH(QString, beside);
+    QFETCH(bool, inUserFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    const QString program = dir.filePath(QStringLiteral("bin")) + QLatin1Char('/');
+    const QString user = dir.filePath(QStringLiteral("config/zonefold"));
+    if (beside == QLatin1String("file"))
+        QVERIFY(writeBytes(program + QStringLiteral("Zonefold.ini"), goodOldFile));
+    else if (beside == QLatin1String("link"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                            program + QStringLiteral("Zonefold.ini")));
+
+    QCOMPARE(SettingsFile::locate(program, installed, user),
+             inUserFolder ? user + QStringLiteral("/Zonefold.ini")
+                          : program + QStringLiteral("Zonefold.ini"));
 }
 
 void TestSettingsFile::text_data()

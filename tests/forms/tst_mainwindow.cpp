@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -127,6 +128,7 @@ private slots:
     void layout();
     void icons();
     void openDialogFilter();
+    void qtTextsInJapanese();
 
     void shapeCommands_data();
     void shapeCommands();
@@ -403,6 +405,33 @@ void tst_MainWindow::openDialogFilter()
                     QStringLiteral("ビットマップ (*.bmp) (*.bmp)"),
                     QStringLiteral("すべてのファイル (*.*) (*)") }));
     QVERIFY(program.main()->dlgOpen->fileName().isEmpty());
+}
+
+// The dialogs and menus that Qt draws speak the interface's language too.
+void tst_MainWindow::qtTextsInJapanese()
+{
+    Program program;
+    QStringList dialogTexts;
+    answerModal([&dialogTexts](QDialog *dialog) {
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            dialogTexts << label->text();
+        for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            dialogTexts << button->text();
+        dialog->reject();
+    });
+    QVERIFY(!program.main()->dlgOpen->Execute());
+    QCOMPARE(pendingAnswers(), 0);
+    for (const char *text : {"アドレス:", "ファイル名(&N):", "ファイルの種類:", "開く(&O)", "キャンセル"})
+        QVERIFY2(dialogTexts.contains(QString::fromUtf8(text)),
+                 qPrintable(dialogTexts.join(QLatin1Char('|'))));
+
+    std::unique_ptr<QMenu> menu(fmTag->TagList->createStandardContextMenu());
+    QStringList menuTexts;
+    for (const QAction *action : menu->actions())
+        menuTexts << action->text().section(QLatin1Char('\t'), 0, 0);
+    QCOMPARE(menuTexts,
+             QStringList({ "元に戻す(&U)", "やり直す(&R)", "", "切り取り(&T)", "コピー(&C)",
+                     "貼り付け(&P)", "削除", "", "すべてを選択" }));
 }
 
 void tst_MainWindow::shapeCommands_data()

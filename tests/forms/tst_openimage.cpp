@@ -82,6 +82,9 @@ void chooseInOpenDialog(const QString &path)
 }
 
 // Drags `urls` over the main window and drops them, as the window system does.
+// True when the window takes the drag and answers the drop at once, before any
+// open (whose map-name dialog would hold the drag source) has begun; the open
+// follows from the event loop, which runs before this returns.
 bool dropOn(TfmMain *main, const QList<QUrl> &urls)
 {
     QMimeData mime;
@@ -90,8 +93,13 @@ bool dropOn(TfmMain *main, const QList<QUrl> &urls)
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main, &enter);
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    const int waiting = pendingAnswers();
+    const QString caption = main->windowTitle();
     QApplication::sendEvent(main, &drop);
-    return enter.isAccepted();
+    const bool answeredFirst = drop.isAccepted() && pendingAnswers() == waiting
+            && main->windowTitle() == caption;
+    QCoreApplication::sendPostedEvents();
+    return enter.isAccepted() && answeredFirst;
 }
 
 // The window system drops a move to where the pointer already is, and the pointer
@@ -133,6 +141,8 @@ private slots:
     void secondOpenStartsAfresh();
     void refusedPictureChangesNothing_data();
     void refusedPictureChangesNothing();
+    void waitCursor_data();
+    void waitCursor();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -584,6 +594,45 @@ void tst_OpenImage::refusedPictureChangesNothing()
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(fmTag->TagList->toPlainText().contains(
             QStringLiteral("  <area shape=\"poly\" coords=\"3,3 42,3\" href=\"p.html\">\n")));
+}
+
+// The wait cursor covers the decoding only: it is gone when the map name is asked
+// for, and before the error box of a picture that fails.
+void tst_OpenImage::waitCursor_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opened") << QStringLiteral("first.png") << true;
+    QTest::newRow("refused") << QStringLiteral("cut.png") << false;
+}
+
+void tst_OpenImage::waitCursor()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, opens);
+    Program program;
+    program.start();
+    int boxes = 0;
+    int dialogs = 0;
+    bool cursorOverBox = false;
+    bool cursorOverDialog = false;
+    Application::setErrorHandler([&](const QString &, const QString &) {
+        ++boxes;
+        cursorOverBox = QApplication::overrideCursor() != nullptr;
+    });
+    answerModal([&](QDialog *dialog) {
+        ++dialogs;
+        cursorOverDialog = QApplication::overrideCursor() != nullptr;
+        dialog->accept();
+    });
+    chooseInOpenDialog(path(file));
+    program.main()->mnOpen->trigger();
+
+    QCOMPARE(dialogs, opens ? 1 : 0);
+    QCOMPARE(boxes, opens ? 0 : 1);
+    QVERIFY(!cursorOverDialog);
+    QVERIFY(!cursorOverBox);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(tst_OpenImage)
