@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The installed program, run by an ordinary user (nobody, when the test runs as
+# root), writes Zonefold.ini into the user's configuration folder at close,
+# nothing beside the executable, and finds it at the next start.
+#   installed_settings.sh <installed zonefold>   (run through run-in-x.sh)
+set -euo pipefail
+binary=$1
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+within() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"; [[ -n ${pid:-} ]] && kill "$pid" 2>/dev/null || true' EXIT
+chmod 755 "$home"
+mkdir -m 700 "$home/runtime"
+auth=$home/xauthority
+cp "${XAUTHORITY:-$HOME/.Xauthority}" "$auth" 2>/dev/null || : >"$auth"
+chmod 644 "$auth"
+user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config"
+    XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$auth" QT_QPA_PLATFORM=xcb
+    LANG=C.UTF-8)
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$home" "$home/runtime"
+    as_user=(runuser -u nobody --)
+fi
+
+start() {
+    "${as_user[@]}" "${user_env[@]}" "$binary" &
+    pid=$!
+}
+main_window() { xdotool search --onlyvisible --name '^Zonefold$' 2>/dev/null | head -n 1; }
+has_main_window() { [[ -n $(main_window) ]]; }
+framed() { xprop -id "$(main_window)" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+frame_left_top() {
+    local id left top
+    id=$(main_window)
+    read -r left _ top _ < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    xwininfo -id "$id" | awk -v l="$left" -v t="$top" '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        END {print x - l, y - t}'
+}
+
+# --- First run: no settings anywhere ------------------------------------------
+start
+within 20 has_main_window || fail "no main window"
+within 5 framed || fail "the window manager gave no frame"
+xprop -id "$(main_window)" WM_CLASS | grep -qF ', "zonefold"' ||
+    fail "window class is $(xprop -id "$(main_window)" WM_CLASS)"
+read -r left0 top0 < <(frame_left_top)
+moved() { [[ $(frame_left_top) != "$left0 $top0" ]]; }
+xdotool windowmove "$(main_window)" 130 90
+within 5 moved || fail "the window did not move"
+sleep 0.3
+read -r left top < <(frame_left_top)
+wmctrl -F -c Zonefold
+within 10 gone || fail "still running after the close request"
+wait "$pid" || fail "exit status $?"
+pid=
+
+ini=$home/config/zonefold/Zonefold.ini
+[ -f "$ini" ] || fail "no $ini after the close"
+[ ! -e "$(dirname "$binary")/Zonefold.ini" ] || fail "settings written beside the installed program"
+if [ "$(id -u)" -eq 0 ]; then
+    [ "$(stat -c %U "$ini")" = nobody ] || fail "settings file owned by $(stat -c %U "$ini")"
+fi
+grep -qx $'Left = '"$left"$'\r' "$ini" || fail "Left is not $left: $(cat "$ini")"
+grep -qx $'Top = '"$top"$'\r' "$ini" || fail "Top is not $top: $(cat "$ini")"
+
+# --- Second run: back where it was ---------------------------------------------
+start
+within 20 has_main_window || fail "no main window on the second run"
+within 5 framed || fail "no frame on the second run"
+at_saved_place() { [[ $(frame_left_top) == "$left $top" ]]; }
+within 5 at_saved_place || true
+read -r left2 top2 < <(frame_left_top)
+[ "$left2 $top2" = "$left $top" ] || fail "second run at $left2,$top2, not $left,$top"
+wmctrl -F -c Zonefold
+within 10 gone || fail "second run still running after the close request"
+wait "$pid" || true
+pid=
+echo "installed program keeps its settings in $ini"
