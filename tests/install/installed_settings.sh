@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program, run by an ordinary user (nobody, when the test runs as
-# root), writes Zonefold.ini into the user's configuration folder at close,
-# nothing beside the executable, and finds it at the next start.
+# root), opens a picture through its installed decoder, writes Zonefold.ini into
+# the user's configuration folder at close, nothing beside the executable, and
+# finds it at the next start.
 #   installed_settings.sh <installed zonefold>   (run through run-in-x.sh)
 set -euo pipefail
 binary=$1
@@ -37,10 +38,13 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 start() {
-    "${as_user[@]}" "${user_env[@]}" "$binary" &
+    "${as_user[@]}" "${user_env[@]}" "$binary" "$@" &
     pid=$!
 }
-main_window() { xdotool search --onlyvisible --name '^Zonefold$' 2>/dev/null | head -n 1; }
+main_window() { xdotool search --onlyvisible --name 'Zonefold$' 2>/dev/null | head -n 1; }
+map_dialog() { xdotool search --onlyvisible --name '^Map Name$' 2>/dev/null | head -n 1; }
+has_map_dialog() { [[ -n $(map_dialog) ]]; }
+captioned() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 has_main_window() { [[ -n $(main_window) ]]; }
 framed() { xprop -id "$(main_window)" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
@@ -53,8 +57,13 @@ frame_left_top() {
         END {print x - l, y - t}'
 }
 
-# --- First run: no settings anywhere ------------------------------------------
-start
+# --- First run: no settings anywhere, a picture on the command line -----------
+convert -size 64x48 xc:red "$home/picture.png"
+chmod 644 "$home/picture.png"
+start "$home/picture.png"
+within 20 has_map_dialog || fail "no map name dialog: the picture did not open"
+xdotool key --window "$(map_dialog)" Return
+within 10 captioned 'picture.png - Zonefold' || fail "the caption does not name the picture"
 within 20 has_main_window || fail "no main window"
 within 5 framed || fail "the window manager gave no frame"
 xprop -id "$(main_window)" WM_CLASS | grep -qF ', "zonefold"' ||
@@ -65,7 +74,7 @@ xdotool windowmove "$(main_window)" 130 90
 within 5 moved || fail "the window did not move"
 sleep 0.3
 read -r left top < <(frame_left_top)
-wmctrl -F -c Zonefold
+wmctrl -F -c 'picture.png - Zonefold'
 within 10 gone || fail "still running after the close request"
 wait "$pid" || fail "exit status $?"
 pid=

@@ -25,6 +25,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install 
 # --- The tree ------------------------------------------------------------------
 expected=(
     bin/zonefold
+    libexec/zonefold/zonefold-decoder
     share/applications/$id.desktop
     share/metainfo/$id.metainfo.xml
     share/icons/hicolor/scalable/apps/$id.svg
@@ -39,6 +40,7 @@ for f in "${expected[@]}"; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/zonefold" ] || fail "bin/zonefold is not executable"
+[ -x "$prefix/libexec/zonefold/zonefold-decoder" ] || fail "the decoder is not executable"
 mapfile -t installed < <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "${#installed[@]}" -eq "${#expected[@]}" ] ||
     fail "installed files are not just the expected ones: ${installed[*]}"

@@ -263,27 +263,27 @@ QByteArray MetafileRenderer::emfToSvg() const
     return svg;
 }
 
-QImage MetafileRenderer::render() const
+bool MetafileRenderer::render(QImage &target) const
 {
     if (!m_isComplete || m_size.isEmpty())
-        return {};
+        return false;
     const QByteArray svg = m_kind == Kind::Wmf ? wmfToSvg() : emfToSvg();
     if (svg.isEmpty())
-        return {};
+        return false;
 
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
-        return {};
+        return false;
     // libwmf already maps the frame onto the SVG's own width and height.
     if (m_kind == Kind::Emf)
         renderer.setViewBox(m_frame);
 
-    QImage image(m_size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    if (target.isNull() || target.size() != m_size
+            || target.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(m_size)));
     painter.end();
-    return image;
+    return true;
 }

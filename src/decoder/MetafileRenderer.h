@@ -24,9 +24,9 @@ public:
     // Not capped: check it before render().
     QSize size() const { return m_size; }
 
-    // A transparent picture of size() with the drawing on it; null when the renderer
-    // refuses the records.
-    QImage render() const;
+    // Draws the records on `target`, a picture of size() in premultiplied ARGB32,
+    // made transparent first; false when the renderer refuses the records.
+    bool render(QImage &target) const;
 
 private:
     void readWmf();

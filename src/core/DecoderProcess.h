@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PictureLoader.h"
+
+#include <QString>
+
+// Decodes pictures in a child process of their own, so that a picture that
+// crashes, hangs or takes over a decoding library takes nothing of the user's
+// work with it. The child gets the opened file (it opens nothing by name), runs
+// under resource limits and a system-call filter, and writes the pixel rows into
+// a shared memory segment that becomes the picture here without a copy. Its answer
+// is checked before anything is taken from it; a child that dies, runs past the
+// time bound or answers nonsense ends in one error text naming the file.
+namespace DecoderProcess {
+
+// The decoder program; by default found through InstallLayout.
+QString program();
+void setProgram(const QString &path);
+
+// How long a picture may take to decode, in milliseconds (30 s by default).
+int timeLimit();
+void setTimeLimit(int milliseconds);
+
+// For tests: makes the decoder misbehave once sandboxed: "crash", "hang", "hog"
+// (memory) or "open" (a file by name). Empty for none.
+void setMisbehaviour(const QString &what);
+
+// Decodes the picture in the open file `fd` as a picture of kind `extension`;
+// `name` is the file name the messages give.
+LoadedPicture decode(int fd, const QString &extension, const QString &name);
+
+} // namespace DecoderProcess

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PictureLoader.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+// Decodes a picture from an open file, in the process that calls it: the decoder
+// process runs this behind its sandbox, the benchmark and the tests call it
+// directly. The file is mapped, never read whole into a copy, and the pixel rows
+// are written once, straight into the image the caller allocates.
+namespace PictureDecoder {
+
+// Gives a decoder the image its rows go into, once the picture's size and format
+// are known: a writable image of that size and format, or a null image to refuse.
+using ImageAllocator = std::function<QImage(QSize size, QImage::Format format)>;
+QImage heapImage(QSize size, QImage::Format format);
+
+// Loads from disk what decoding `extension` needs (Qt's reader plug-in), so that
+// decoding itself opens no file.
+void prepare(const QString &extension);
+
+// Decodes the picture in `fd` as a picture of kind `extension`; `name` is the file
+// name the messages give. Reads from the file's start, opens nothing by name.
+// The image is RGB32, premultiplied ARGB32 for pictures with alpha, or Grayscale8
+// for grey JPEG and PNG pictures.
+LoadedPicture decode(int fd, const QString &extension, const QString &name,
+        const ImageAllocator &allocate = heapImage);
+
+} // namespace PictureDecoder

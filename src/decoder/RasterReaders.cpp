@@ -1,0 +1,305 @@
+#include "RasterReaders.h"
+
+#include "PictureKinds.h"
+
+#include <QtEndian>
+#include <QRgb>
+
+#include <csetjmp>
+#include <cstdio> // jpeglib.h wants FILE
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <png.h>
+
+using PictureDecoder::ImageAllocator;
+
+namespace RasterReaders {
+namespace {
+
+const uchar *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const uchar *>(data.constData());
+}
+
+LoadedPicture refused(const QString &text)
+{
+    return LoadedPicture { QImage(), text };
+}
+
+// What survives a long jump out of a decoding library: kept on the heap and only
+// reached through a pointer that is set before the jump point.
+struct Decoding
+{
+    QImage image;
+    QString error;
+};
+
+// --- JPEG ------------------------------------------------------------------------
+
+struct JpegErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr, int) {}
+void jpegNoOutput(j_common_ptr) {}
+
+enum class JpegStep { Done, Failed, Cmyk };
+
+JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QString *name,
+        const ImageAllocator *allocate, Decoding *out)
+{
+    JpegErrors *errors = reinterpret_cast<JpegErrors *>(info->err);
+    if (setjmp(errors->jump)) {
+        if (out->error.isEmpty())
+            out->error = PictureKinds::damagedText(*name);
+        return JpegStep::Failed;
+    }
+    jpeg_mem_src(info, bytes(*data), static_cast<unsigned long>(data->size()));
+    jpeg_read_header(info, TRUE);
+    const QSize size(int(info->image_width), int(info->image_height));
+    if (PictureKinds::tooLarge(size)) {
+        out->error = PictureKinds::tooLargeText(*name, size);
+        return JpegStep::Failed;
+    }
+    if (!jpegComplete(*data)) {
+        out->error = PictureKinds::damagedText(*name);
+        return JpegStep::Failed;
+    }
+    QImage::Format format = QImage::Format_RGB32;
+    switch (info->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        info->out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return JpegStep::Cmyk;
+    default:
+        info->out_color_space = JCS_EXT_BGRX;
+        break;
+    }
+    jpeg_start_decompress(info);
+    out->image = (*allocate)(QSize(int(info->output_width), int(info->output_height)), format);
+    if (out->image.isNull() || out->image.format() != format) {
+        out->error = PictureKinds::tooLargeText(*name, size);
+        return JpegStep::Failed;
+    }
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW rows[16];
+        const int first = int(info->output_scanline);
+        const int count = qMin<int>(16, int(info->output_height) - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = out->image.scanLine(first + i);
+        jpeg_read_scanlines(info, rows, JDIMENSION(count));
+    }
+    jpeg_finish_decompress(info);
+    return JpegStep::Done;
+}
+
+// --- PNG -------------------------------------------------------------------------
+
+struct PngSource
+{
+    const uchar *data;
+    size_t size;
+    size_t at;
+};
+
+void pngRead(png_structp png, png_bytep to, size_t length)
+{
+    auto *source = static_cast<PngSource *>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "data stops short");
+    std::memcpy(to, source->data + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+bool pngRows(png_structp png, png_infop info, const QString *name, const ImageAllocator *allocate,
+        Decoding *out)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        if (out->error.isEmpty())
+            out->error = PictureKinds::damagedText(*name);
+        return false;
+    }
+    png_read_info(png, info);
+    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    if (PictureKinds::tooLarge(size)) {
+        out->error = PictureKinds::tooLargeText(*name, size);
+        return false;
+    }
+    const int colourType = png_get_color_type(png, info);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || transparency;
+    const bool grey = !(colourType & PNG_COLOR_MASK_COLOR) && colourType != PNG_COLOR_TYPE_PALETTE;
+
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (grey && png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency)
+        png_set_tRNS_to_alpha(png);
+    QImage::Format format = QImage::Format_Grayscale8;
+    if (!grey || alpha) {
+        if (grey)
+            png_set_gray_to_rgb(png);
+        png_set_bgr(png);
+        if (alpha) {
+            format = QImage::Format_ARGB32_Premultiplied;
+        } else {
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+            format = QImage::Format_RGB32;
+        }
+    }
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    out->image = (*allocate)(size, format);
+    if (out->image.isNull() || out->image.format() != format) {
+        out->error = PictureKinds::tooLargeText(*name, size);
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < size.height(); ++y)
+            png_read_row(png, out->image.scanLine(y), nullptr);
+    }
+    png_read_end(png, nullptr);
+    if (alpha) {
+        for (int y = 0; y < size.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(out->image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = qPremultiply(row[x]);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool jpegComplete(const QByteArray &data)
+{
+    const uchar *p = bytes(data);
+    const qsizetype length = data.size();
+    if (length < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    const auto isRestart = [](uchar marker) { return marker >= 0xD0 && marker <= 0xD7; };
+    qsizetype pos = 2;
+    for (;;) {
+        // Stray bytes between segments are tolerated by decoders, so by us too.
+        const void *ff = std::memchr(p + pos, 0xFF, size_t(length - pos));
+        if (!ff)
+            return false;
+        pos = static_cast<const uchar *>(ff) - p;
+        while (pos < length && p[pos] == 0xFF)
+            ++pos;
+        if (pos >= length)
+            return false;
+        const uchar marker = p[pos++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x00 || marker == 0x01 || isRestart(marker))
+            continue;
+        if (length - pos < 2)
+            return false;
+        const quint16 segment = qFromBigEndian<quint16>(p + pos);
+        if (segment < 2 || segment > length - pos)
+            return false;
+        pos += segment;
+        if (marker != 0xDA)
+            continue;
+        // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a
+        // restart.
+        for (;;) {
+            const void *next = std::memchr(p + pos, 0xFF, size_t(length - pos));
+            if (!next)
+                return false;
+            pos = static_cast<const uchar *>(next) - p;
+            if (pos + 1 >= length)
+                return false;
+            const uchar following = p[pos + 1];
+            if (following != 0x00 && following != 0xFF && !isRestart(following))
+                break;
+            pos += following == 0xFF ? 1 : 2;
+        }
+    }
+}
+
+Result readJpeg(const QByteArray &data, const QString &name, const QString &extension,
+        const ImageAllocator &allocate, LoadedPicture &out)
+{
+    if (data.size() < 3 || bytes(data)[0] != 0xFF || bytes(data)[1] != 0xD8
+            || bytes(data)[2] != 0xFF) {
+        out = refused(PictureKinds::notThisKindText(name, extension));
+        return Result::Refused;
+    }
+    jpeg_decompress_struct info {};
+    JpegErrors errors {};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegQuiet;
+    errors.manager.output_message = jpegNoOutput;
+    jpeg_create_decompress(&info);
+    // At most the picture's own size in libjpeg's working memory.
+    info.mem->max_memory_to_use = 512L * 1024 * 1024;
+    auto decoding = std::make_unique<Decoding>();
+    const JpegStep step = jpegRows(&info, &data, &name, &allocate, decoding.get());
+    jpeg_destroy_decompress(&info);
+    switch (step) {
+    case JpegStep::Cmyk:
+        return Result::NotServed;
+    case JpegStep::Failed:
+        out = refused(decoding->error);
+        return Result::Refused;
+    case JpegStep::Done:
+        break;
+    }
+    out = LoadedPicture { decoding->image, QString() };
+    return Result::Done;
+}
+
+Result readPng(const QByteArray &data, const QString &name, const QString &extension,
+        const ImageAllocator &allocate, LoadedPicture &out)
+{
+    if (data.size() < 8 || png_sig_cmp(bytes(data), 0, 8) != 0) {
+        out = refused(PictureKinds::notThisKindText(name, extension));
+        return Result::Refused;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        out = refused(PictureKinds::damagedText(name));
+        return Result::Refused;
+    }
+    PngSource source { bytes(data), size_t(data.size()), 0 };
+    png_set_read_fn(png, &source, pngRead);
+    auto decoding = std::make_unique<Decoding>();
+    const bool done = pngRows(png, info, &name, &allocate, decoding.get());
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!done) {
+        out = refused(decoding->error);
+        return Result::Refused;
+    }
+    out = LoadedPicture { decoding->image, QString() };
+    return Result::Done;
+}
+
+} // namespace RasterReaders
