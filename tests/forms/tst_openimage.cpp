@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DecoderProcess.h"
 #include "MainForm.h"
 #include "MenuItem.h"
 #include "OpenDialog.h"
@@ -543,19 +544,26 @@ void tst_OpenImage::refusedPictureChangesNothing_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message"); // null: the decoder's own words
+    QTest::addColumn<QString>("misbehaviour"); // what the decoder process does
 
-    QTest::newRow("missing.png") << QStringLiteral("missing.png") << QString();
+    QTest::newRow("missing.png") << QStringLiteral("missing.png") << QString() << QString();
     QTest::newRow("picture.xyz") << QStringLiteral("picture.xyz")
-                                 << QStringLiteral("拡張子 .xyz の画像形式は処理できません");
-    QTest::newRow("png-inside.jpg") << QStringLiteral("png-inside.jpg") << QString();
-    QTest::newRow("cut.png, half the file") << QStringLiteral("cut.png") << QString();
-    QTest::newRow("cut.jpg, half the file") << QStringLiteral("cut.jpg") << QString();
+                                 << QStringLiteral("拡張子 .xyz の画像形式は処理できません")
+                                 << QString();
+    QTest::newRow("png-inside.jpg") << QStringLiteral("png-inside.jpg") << QString() << QString();
+    QTest::newRow("cut.png, half the file") << QStringLiteral("cut.png") << QString() << QString();
+    QTest::newRow("cut.jpg, half the file") << QStringLiteral("cut.jpg") << QString() << QString();
+    const QString notLoaded = QStringLiteral("画像 second.png を読み込めませんでした");
+    QTest::newRow("decoder crashes") << QStringLiteral("second.png") << notLoaded << "crash";
+    QTest::newRow("decoder hangs") << QStringLiteral("second.png") << notLoaded << "hang";
+    QTest::newRow("decoder takes all memory") << QStringLiteral("second.png") << notLoaded << "hog";
 }
 
 void tst_OpenImage::refusedPictureChangesNothing()
 {
     QFETCH(QString, file);
     QFETCH(QString, message);
+    QFETCH(QString, misbehaviour);
 
     Program program;
     program.start();
@@ -575,7 +583,11 @@ void tst_OpenImage::refusedPictureChangesNothing()
     const Snapshot before(main);
     acceptModal();
     chooseInOpenDialog(path(file));
+    DecoderProcess::setMisbehaviour(misbehaviour);
+    DecoderProcess::setTimeLimit(1500);
     main->mnOpen->trigger();
+    DecoderProcess::setMisbehaviour(QString());
+    DecoderProcess::setTimeLimit(30000);
 
     QCOMPARE(pendingAnswers(), 1); // no map name was asked for
     QCOMPARE(program.errors().errors().size(), 1);

@@ -1,0 +1,305 @@
+#include "DecoderProcess.h"
+#include "DecoderReply.h"
+#include "PictureDecoder.h"
+#include "PictureLoader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A picture with every kind of detail a decoder can get wrong: smooth colour,
+// hard edges, and, where asked for, graded transparency.
+QImage sample(QImage::Format format, QSize size = QSize(97, 61))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int alpha = format == QImage::Format_ARGB32 ? (x * 255) / (size.width() - 1) : 255;
+            image.setPixel(x, y, qRgba((x * 7) & 255, (y * 11) & 255, ((x + y) * 5) & 255, alpha));
+        }
+    }
+    QPainter(&image).fillRect(QRect(10, 10, 30, 20), QColor(20, 200, 40));
+    return image.convertToFormat(format);
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qFatal("cannot write a %s sample: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(ZONEFOLD_FIXTURES "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// How Qt's reader alone sees the file, in the colours the view paints.
+QImage byQt(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage inProcess(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QFileInfo info(path);
+    return PictureDecoder::decode(file.handle(), info.suffix(), info.fileName()).image;
+}
+
+// True when the picture's pixels lie in a shared segment the decoder filled.
+bool inDecoderSegment(const QImage &image)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const quintptr at = quintptr(image.constBits());
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("memfd:zonefold-picture"))
+            continue;
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        const quintptr from = range.value(0).toULongLong(nullptr, 16);
+        const quintptr to = range.value(1).toULongLong(nullptr, 16);
+        if (at >= from && at + quintptr(image.sizeInBytes()) <= to)
+            return true;
+    }
+    return false;
+}
+
+QString notLoaded(const QString &name)
+{
+    return QStringLiteral("画像 %1 を読み込めませんでした").arg(name);
+}
+
+} // namespace
+
+// The decoder process: the pictures it gives back, what it does with a decoder
+// that misbehaves, and the checks on its answer.
+class tst_DecoderProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void samePixels_data();
+    void samePixels();
+    void misbehavingDecoder_data();
+    void misbehavingDecoder();
+    void missingDecoder();
+    void reply_data();
+    void reply();
+
+private:
+    QString put(const QString &name, const QByteArray &bytes);
+    QTemporaryDir m_dir;
+};
+
+void tst_DecoderProcess::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(!DecoderProcess::program().isEmpty(), "no decoder program found");
+}
+
+void tst_DecoderProcess::cleanup()
+{
+    DecoderProcess::setMisbehaviour(QString());
+    DecoderProcess::setTimeLimit(30000);
+    DecoderProcess::setProgram(QString());
+}
+
+QString tst_DecoderProcess::put(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void tst_DecoderProcess::samePixels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("qtAgrees"); // Qt's reader gives the very same pixels
+
+    const int rgb = QImage::Format_RGB32;
+    const int alpha = QImage::Format_ARGB32_Premultiplied;
+    const int grey = QImage::Format_Grayscale8;
+    QTest::newRow("jpeg") << "photo.jpg" << encoded(sample(QImage::Format_RGB32), "jpeg") << rgb << true;
+    QTest::newRow("grey jpeg") << "grey.jpeg" << encoded(sample(QImage::Format_Grayscale8), "jpeg") << grey
+                               << true;
+    QTest::newRow("png") << "plain.png" << encoded(sample(QImage::Format_RGB32), "png") << rgb << true;
+    QTest::newRow("png with alpha") << "alpha.png" << encoded(sample(QImage::Format_ARGB32), "png")
+                                    << alpha << true;
+    QTest::newRow("grey png") << "grey.png" << encoded(sample(QImage::Format_Grayscale8), "png") << grey
+                              << true;
+    QTest::newRow("16-bit png") << "deep.png" << encoded(sample(QImage::Format_RGBA64), "png") << alpha
+                                << false; // Qt rounds 16 to 8 bits, libpng cuts
+    QTest::newRow("palette png") << "palette.png"
+                                 << encoded(sample(QImage::Format_RGB32).convertToFormat(
+                                                    QImage::Format_Indexed8),
+                                            "png")
+                                 << rgb << true;
+    QTest::newRow("gif") << "halves.gif" << fixture("halves.gif") << rgb << true;
+    QTest::newRow("bmp") << "plain.bmp" << encoded(sample(QImage::Format_RGB32), "bmp") << rgb << true;
+    QTest::newRow("ico") << "icon.ico" << encoded(sample(QImage::Format_ARGB32, QSize(32, 32)), "ico")
+                         << alpha << true;
+    QTest::newRow("tiff") << "scan.tiff" << encoded(sample(QImage::Format_RGB32), "tiff") << rgb << true;
+    QTest::newRow("wmf") << "shapes.wmf" << fixture("shapes.wmf") << alpha << false;
+    QTest::newRow("emf") << "shapes.emf" << fixture("shapes.emf") << alpha << false;
+}
+
+// Through the decoder process a picture comes back as the same decoders give it
+// in this process, in the format the view paints, its pixels in the segment the
+// decoder wrote them to; raster pictures as Qt's own readers give them.
+void tst_DecoderProcess::samePixels()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    QFETCH(bool, qtAgrees);
+    const QString path = put(name, bytes);
+
+    const LoadedPicture loaded = PictureLoader::load(path);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(int(loaded.image.format()), format);
+    QVERIFY(inDecoderSegment(loaded.image));
+    const QImage here = inProcess(path);
+    QCOMPARE(here.format(), loaded.image.format());
+    QVERIFY(here == loaded.image);
+    if (qtAgrees) {
+        const QImage qt = byQt(path);
+        QCOMPARE(loaded.image.size(), qt.size());
+        QVERIFY(loaded.image.convertToFormat(QImage::Format_ARGB32_Premultiplied) == qt);
+    }
+}
+
+void tst_DecoderProcess::misbehavingDecoder_data()
+{
+    QTest::addColumn<QString>("misbehaviour");
+    QTest::newRow("crashes") << "crash";
+    QTest::newRow("hangs") << "hang";
+    QTest::newRow("takes all memory") << "hog";
+    QTest::newRow("opens a file") << "open";
+}
+
+// Whatever the decoder does once it has the picture, the load ends in one error
+// naming the file, within the time bound, and the next load works.
+void tst_DecoderProcess::misbehavingDecoder()
+{
+    QFETCH(QString, misbehaviour);
+    const QString path = put(QStringLiteral("victim.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    DecoderProcess::setTimeLimit(1500);
+    DecoderProcess::setMisbehaviour(misbehaviour);
+    QElapsedTimer clock;
+    clock.start();
+    const LoadedPicture failed = PictureLoader::load(path);
+    QCOMPARE(failed.error, notLoaded(QStringLiteral("victim.png")));
+    QVERIFY(failed.image.isNull());
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+
+    DecoderProcess::setMisbehaviour(QString());
+    const LoadedPicture next = PictureLoader::load(path);
+    QCOMPARE(next.error, QString());
+    QCOMPARE(next.image.size(), QSize(97, 61));
+}
+
+void tst_DecoderProcess::missingDecoder()
+{
+    const QString path = put(QStringLiteral("lonely.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    DecoderProcess::setProgram(m_dir.filePath(QStringLiteral("no-such-decoder")));
+    QCOMPARE(PictureLoader::load(path).error, notLoaded(QStringLiteral("lonely.png")));
+}
+
+void tst_DecoderProcess::reply_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<qint64>("segment");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("error");
+
+    const QSize size(97, 61);
+    const QByteArray good = DecoderReply::picture(size, 388, QImage::Format_RGB32);
+    const qint64 segment = 388 * 61;
+    QTest::newRow("picture") << good << segment << true << QString();
+    QTest::newRow("grey picture") << DecoderReply::picture(size, 100, QImage::Format_Grayscale8)
+                                  << qint64(100 * 61) << true << QString();
+    QTest::newRow("refusal") << DecoderReply::refusal(QStringLiteral("画像 x.png は途中で切れているか壊れています"))
+                             << qint64(0) << true
+                             << QStringLiteral("画像 x.png は途中で切れているか壊れています");
+
+    QTest::newRow("segment one byte short") << good << segment - 1 << false << QString();
+    QTest::newRow("segment one byte long") << good << segment + 1 << false << QString();
+    QTest::newRow("empty") << QByteArray() << segment << false << QString();
+    QTest::newRow("cut short") << good.left(31) << segment << false << QString();
+    QTest::newRow("a byte more") << good + 'x' << segment << false << QString();
+    QByteArray magic = good;
+    magic[0] = 'X';
+    QTest::newRow("wrong magic") << magic << segment << false << QString();
+    const auto with = [&good](int offset, qint32 value) {
+        QByteArray changed = good;
+        qToLittleEndian<qint32>(value, changed.data() + offset);
+        return changed;
+    };
+    QTest::newRow("other version") << with(4, 2) << segment << false << QString();
+    QTest::newRow("unknown status") << with(8, 7) << segment << false << QString();
+    QTest::newRow("zero width") << with(12, 0) << qint64(0) << false << QString();
+    QTest::newRow("negative height") << with(16, -61) << -segment << false << QString();
+    QTest::newRow("rows shorter than the width") << with(20, 384) << qint64(384 * 61) << false
+                                                 << QString();
+    QTest::newRow("rows not word-aligned") << with(20, 390) << qint64(390 * 61) << false << QString();
+    QTest::newRow("rows far too long") << with(20, 388 + 4096) << qint64((388 + 4096) * 61) << false
+                                       << QString();
+    QTest::newRow("one-bit format") << with(24, QImage::Format_Mono) << segment << false << QString();
+    QTest::newRow("no such format") << with(24, 9999) << segment << false << QString();
+    QTest::newRow("text after a picture") << with(28, 4) + "abcd" << segment << false << QString();
+    QTest::newRow("too large") << DecoderReply::picture(QSize(65536, 4), 65536 * 4, QImage::Format_RGB32)
+                               << qint64(65536) * 16 << false << QString();
+    QByteArray notUtf8 = DecoderReply::refusal(QStringLiteral("abcd"));
+    notUtf8[DecoderReply::HeaderBytes + 1] = char(0xC3);
+    QTest::newRow("refusal not UTF-8") << notUtf8 << qint64(0) << false << QString();
+    QByteArray silent = DecoderReply::refusal(QStringLiteral("a")).left(DecoderReply::HeaderBytes);
+    qToLittleEndian<quint32>(0, silent.data() + 28);
+    QTest::newRow("refusal without text") << silent << qint64(0) << false << QString();
+    QByteArray huge = DecoderReply::refusal(QStringLiteral("a"));
+    qToLittleEndian<quint32>(DecoderReply::MaxTextBytes + 1, huge.data() + 28);
+    huge += QByteArray(DecoderReply::MaxTextBytes, 'a');
+    QTest::newRow("refusal text too long") << huge << qint64(0) << false << QString();
+}
+
+void tst_DecoderProcess::reply()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(qint64, segment);
+    QFETCH(bool, taken);
+    QFETCH(QString, error);
+    const std::optional<DecoderReply::Reply> reply = DecoderReply::parse(message, segment);
+    QCOMPARE(reply.has_value(), taken);
+    if (taken)
+        QCOMPARE(reply->error, error);
+}
+
+QTEST_MAIN(tst_DecoderProcess)
+#include "tst_decoderprocess.moc"
