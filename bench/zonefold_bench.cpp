@@ -6,6 +6,7 @@
 // each in a process of its own, so that each gets its own peak resident memory.
 
 #include "Application.h"
+#include "LoaderFigures.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "MapForm.h"
@@ -355,6 +356,22 @@ int run(int argc, char **argv)
     return 0;
 }
 
+// The opening table alone: zonefold_bench --loader-table
+int loaderTable(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    const QString self = QCoreApplication::applicationFilePath();
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    maker.start(self, {QStringLiteral("--make-loader-pictures"), folder.path()});
+    if (!maker.waitForFinished(-1) || maker.exitCode() != 0) {
+        std::fprintf(stderr, "could not write the pictures\n");
+        return 1;
+    }
+    return LoaderFigures::table(self, folder.path());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -365,5 +382,13 @@ int main(int argc, char **argv)
     }
     if (argc >= 3 && qstrcmp(argv[1], "--measure") == 0)
         return measure(QString::fromLocal8Bit(argv[2]), argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--make-loader-pictures") == 0) {
+        QCoreApplication application(argc, argv);
+        return LoaderFigures::makePictures(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc >= 4 && qstrcmp(argv[1], "--loader") == 0)
+        return LoaderFigures::measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--loader-table") == 0)
+        return loaderTable(argc, argv);
     return run(argc, argv);
 }

@@ -243,7 +243,7 @@ QImage heapImage(QSize size, QImage::Format format)
 void prepare(const QString &extension)
 {
     const Kind *kind = PictureKinds::find(extension);
-    if (!kind || !kind->qtFormat)
+    if (!kind || !kind->qtFormat || kind->decoder == Decoder::Jpeg || kind->decoder == Decoder::Png)
         return;
     // Asking an empty reader whether it can read loads the plug-in.
     QBuffer empty;
@@ -273,10 +273,8 @@ LoadedPicture decode(
     case Decoder::Emf:
         return drawMetafile(data, kind->decoder, name, extension, allocate);
     case Decoder::Jpeg:
-        if (RasterReaders::readJpeg(data, name, extension, allocate, loaded)
-                != RasterReaders::Result::NotServed)
-            return loaded;
-        break;
+        RasterReaders::readJpeg(data, name, extension, allocate, loaded);
+        return loaded;
     case Decoder::Png:
         RasterReaders::readPng(data, name, extension, allocate, loaded);
         return loaded;

@@ -19,8 +19,8 @@ namespace PictureDecoder {
 using ImageAllocator = std::function<QImage(QSize size, QImage::Format format)>;
 QImage heapImage(QSize size, QImage::Format format);
 
-// Loads from disk what decoding `extension` needs (Qt's reader plug-in), so that
-// decoding itself opens no file.
+// Loads from disk what decoding `extension` needs (Qt's reader plug-in for the
+// kinds Qt decodes), so that decoding itself opens no file.
 void prepare(const QString &extension);
 
 // Decodes the picture in `fd` as a picture of kind `extension`; `name` is the file

@@ -52,7 +52,19 @@ struct JpegErrors
 void jpegQuiet(j_common_ptr, int) {}
 void jpegNoOutput(j_common_ptr) {}
 
-enum class JpegStep { Done, Failed, Cmyk };
+enum class JpegStep { Done, Failed };
+
+// CMYK and YCCK JPEG files come from Adobe's programs, which store the inks
+// inverted: each channel times the key gives the colour (as Qt's reader has it).
+void cmykToRgb(uchar *row, int width)
+{
+    auto *pixel = reinterpret_cast<QRgb *>(row);
+    for (int x = 0; x < width; ++x) {
+        const uchar *ink = row + 4 * x;
+        const int key = ink[3];
+        pixel[x] = qRgb(key * ink[0] / 255, key * ink[1] / 255, key * ink[2] / 255);
+    }
+}
 
 JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QString *name,
         const ImageAllocator *allocate, Decoding *out)
@@ -75,6 +87,7 @@ JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QS
         return JpegStep::Failed;
     }
     QImage::Format format = QImage::Format_RGB32;
+    bool cmyk = false;
     switch (info->jpeg_color_space) {
     case JCS_GRAYSCALE:
         info->out_color_space = JCS_GRAYSCALE;
@@ -82,7 +95,10 @@ JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QS
         break;
     case JCS_CMYK:
     case JCS_YCCK:
-        return JpegStep::Cmyk;
+        // libjpeg-turbo gives the inks; each row is turned into RGB in place.
+        info->out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
     default:
         info->out_color_space = JCS_EXT_BGRX;
         break;
@@ -99,7 +115,11 @@ JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QS
         const int count = qMin<int>(16, int(info->output_height) - first);
         for (int i = 0; i < count; ++i)
             rows[i] = out->image.scanLine(first + i);
-        jpeg_read_scanlines(info, rows, JDIMENSION(count));
+        const int read = int(jpeg_read_scanlines(info, rows, JDIMENSION(count)));
+        if (cmyk) {
+            for (int i = 0; i < read; ++i)
+                cmykToRgb(rows[i], int(info->output_width));
+        }
     }
     jpeg_finish_decompress(info);
     return JpegStep::Done;
@@ -262,14 +282,9 @@ Result readJpeg(const QByteArray &data, const QString &name, const QString &exte
     auto decoding = std::make_unique<Decoding>();
     const JpegStep step = jpegRows(&info, &data, &name, &allocate, decoding.get());
     jpeg_destroy_decompress(&info);
-    switch (step) {
-    case JpegStep::Cmyk:
-        return Result::NotServed;
-    case JpegStep::Failed:
+    if (step == JpegStep::Failed) {
         out = refused(decoding->error);
         return Result::Refused;
-    case JpegStep::Done:
-        break;
     }
     out = LoadedPicture { decoding->image, QString() };
     return Result::Done;

@@ -5,14 +5,13 @@
 #include <QByteArray>
 
 // The decoders for the two kinds most pictures come in, written straight into the
-// caller's rows: libjpeg-turbo into RGB32 (BGRX) or Grayscale8, libpng into RGB32,
-// premultiplied ARGB32 or Grayscale8. `data` is the whole file.
+// caller's rows: libjpeg-turbo into RGB32 (BGRX, CMYK turned into RGB) or
+// Grayscale8, libpng into RGB32, premultiplied ARGB32 or Grayscale8. `data` is the
+// whole file.
 namespace RasterReaders {
 
-enum class Result { Done, Refused, NotServed };
+enum class Result { Done, Refused };
 
-// NotServed: a JPEG whose colours libjpeg-turbo cannot turn into RGB (CMYK, YCCK);
-// Qt's reader converts those.
 Result readJpeg(const QByteArray &data, const QString &name, const QString &extension,
         const PictureDecoder::ImageAllocator &allocate, LoadedPicture &out);
 Result readPng(const QByteArray &data, const QString &name, const QString &extension,

@@ -42,9 +42,15 @@ bool limit(qint64 pictureBytes)
     // The mapped file, the picture in the segment, one working copy of it (Qt's
     // readers decode into memory of their own), and room for the decoders.
     const rlim_t addressSpace = addressSpaceInUse() + rlim_t(pictureBytes) + 2 * pictureMax + 512 * MiB;
-    return setLimit(RLIMIT_CORE, 0) && setLimit(RLIMIT_CPU, 25)
-            && setLimit(RLIMIT_FSIZE, pictureMax) && setLimit(RLIMIT_NOFILE, 64)
-            && setLimit(RLIMIT_AS, addressSpace);
+    const bool limited = setLimit(RLIMIT_CORE, 0) && setLimit(RLIMIT_CPU, 25)
+            && setLimit(RLIMIT_FSIZE, pictureMax) && setLimit(RLIMIT_NOFILE, 64);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space for its shadow memory.
+    Q_UNUSED(addressSpace);
+    return limited;
+#else
+    return limited && setLimit(RLIMIT_AS, addressSpace);
+#endif
 }
 
 bool filter(int replyFd, int segmentFd, int fontFd)

@@ -52,7 +52,7 @@ QImage segmentImage(QSize size, QImage::Format format)
     const size_t length = size_t(bytesPerLine) * size_t(size.height());
     if (ftruncate(SegmentFd, off_t(length)) != 0)
         return {};
-    void *data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, SegmentFd, 0);
+    void *data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, SegmentFd, 0);
     if (data == MAP_FAILED)
         return {};
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), bytesPerLine, format);

@@ -150,6 +150,8 @@ void tst_DecoderProcess::samePixels_data()
     QTest::newRow("jpeg") << "photo.jpg" << encoded(sample(QImage::Format_RGB32), "jpeg") << rgb << true;
     QTest::newRow("grey jpeg") << "grey.jpeg" << encoded(sample(QImage::Format_Grayscale8), "jpeg") << grey
                                << true;
+    // ImageMagick: convert -size 40x30 gradient:red-blue -colorspace CMYK cmyk.jpg
+    QTest::newRow("cmyk jpeg") << "cmyk.jpg" << fixture("cmyk.jpg") << rgb << true;
     QTest::newRow("png") << "plain.png" << encoded(sample(QImage::Format_RGB32), "png") << rgb << true;
     QTest::newRow("png with alpha") << "alpha.png" << encoded(sample(QImage::Format_ARGB32), "png")
                                     << alpha << true;
