@@ -201,11 +201,27 @@ LoadedPicture decodeWithQt(const QByteArray &data, const Kind &kind, const QStri
     if (!complete(kind.decoder, data))
         return refused(PictureKinds::damagedText(name));
 
-    QImage image = reader.read();
-    if (image.isNull())
+    // Offered the caller's rows, most of Qt's readers decode straight into them
+    // when the picture comes in a format the view paints as it is.
+    const QImage::Format native = reader.imageFormat();
+    const bool paintable = native == QImage::Format_RGB32
+            || native == QImage::Format_ARGB32_Premultiplied;
+    QImage image;
+    const uchar *offered = nullptr;
+    if (size.isValid() && (paintable || native == QImage::Format_Invalid)) {
+        image = allocate(size, paintable ? native : QImage::Format_RGB32);
+        if (image.isNull())
+            return refused(PictureKinds::tooLargeText(name, size));
+        offered = image.bits();
+    }
+    if (!reader.read(&image) || image.isNull())
         return refused(PictureKinds::damagedText(name));
-    // Two formats only, so that painting the view never converts on the fly; a
-    // picture already in one of them is not copied.
+    if (offered && image.constBits() == offered
+            && (image.format() == QImage::Format_RGB32
+                    || image.format() == QImage::Format_ARGB32_Premultiplied))
+        return LoadedPicture { image, QString() };
+    // The reader made a picture of its own: in one of the two formats the view
+    // paints without converting, then into the caller's rows.
     image.convertTo(
             image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return intoAllocated(image, allocate, name);

@@ -40,21 +40,30 @@ constexpr int FontFd = 4;
 
 bool sandboxed = false;
 
-// The picture's rows go straight into the shared segment, sized to fit them.
+// The picture's rows go straight into the shared segment, sized to fit them. A
+// decoder that asks again (its first guess at the format was wrong) gets the
+// segment anew; the answer describes the last picture given.
 QImage segmentImage(QSize size, QImage::Format format)
 {
-    static bool given = false;
-    if (given || size.isEmpty())
+    static void *given = nullptr;
+    static size_t givenLength = 0;
+    if (size.isEmpty())
         return {};
-    given = true;
+    if (given) {
+        munmap(given, givenLength);
+        given = nullptr;
+    }
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
     const size_t length = size_t(bytesPerLine) * size_t(size.height());
-    if (ftruncate(SegmentFd, off_t(length)) != 0)
+    if (ftruncate(SegmentFd, 0) != 0 || ftruncate(SegmentFd, off_t(length)) != 0)
         return {};
+    // Populated at once: far cheaper than a fault for every page as rows arrive.
     void *data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, SegmentFd, 0);
     if (data == MAP_FAILED)
         return {};
+    given = data;
+    givenLength = length;
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), bytesPerLine, format);
 }
 
