@@ -132,6 +132,17 @@ QImage mapPicture(int segment, const DecoderReply::Reply &reply)
             reply.bytesPerLine, reply.format, unmap, new Mapping { data, length });
 }
 
+// `fd` moved above the descriptors the child gets its work on, so that no move in
+// the child overwrites one still to be moved.
+int raised(int fd)
+{
+    if (fd < 0 || fd > ChildFonts)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, ChildFonts + 1);
+    ::close(fd);
+    return moved;
+}
+
 pid_t spawn(const QString &program, const QStringList &arguments, int picture, int reply,
         int segment, int fonts)
 {
@@ -196,22 +207,26 @@ LoadedPicture decode(int fd, const QString &extension, const QString &name)
     if (decoder.isEmpty())
         return failed;
 
-    Fd segment(memfd_create("zonefold-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    Fd segment(raised(memfd_create("zonefold-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING)));
     int replyPipe[2];
     if (segment.get() < 0 || pipe2(replyPipe, O_CLOEXEC) != 0)
         return failed;
     Fd replyRead(replyPipe[0]);
-    Fd replyWrite(replyPipe[1]);
+    Fd replyWrite(raised(replyPipe[1]));
     int fontPair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fontPair) != 0)
         return failed;
     Fd fontsHere(fontPair[0]);
-    Fd fontsThere(fontPair[1]);
+    Fd fontsThere(raised(fontPair[1]));
 
     QStringList arguments { extension, name };
     if (!settings().misbehaviour.isEmpty())
         arguments << QStringLiteral("--misbehave=") + settings().misbehaviour;
-    const pid_t pid = spawn(decoder, arguments, fd, replyWrite.get(), segment.get(), fontsThere.get());
+    Fd picture(fcntl(fd, F_DUPFD_CLOEXEC, ChildFonts + 1));
+    if (picture.get() < 0 || replyWrite.get() < 0 || fontsThere.get() < 0)
+        return failed;
+    const pid_t pid = spawn(decoder, arguments, picture.get(), replyWrite.get(), segment.get(),
+            fontsThere.get());
     if (pid < 0)
         return failed;
     Child child(pid);
