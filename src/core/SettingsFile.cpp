@@ -60,8 +60,7 @@ Outcome writeAtomically(const QString &path, const QByteArray &bytes)
         return Outcome::Written;
     // The folder let the temporary file in but not the rename (a sticky folder
     // and a file of another owner): the file itself may still take the text.
-    return file.error() == QFileDevice::RenameError ? Outcome::NoTemporaryFile
-                                                    : Outcome::Failed;
+    return file.error() == QFileDevice::RenameError ? Outcome::NoTemporaryFile : Outcome::Failed;
 }
 
 // The text written over the existing file: for a file the user may write in a
@@ -70,11 +69,11 @@ bool writeInPlace(const QString &path, const QByteArray &bytes)
 {
     // Non-blocking: should a FIFO have taken the file's place, opening it without
     // a reader fails at once instead of waiting.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(
+            QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status {};
+    struct stat status = {};
     bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     qsizetype done = 0;
     while (ok && done < bytes.size()) {
@@ -96,7 +95,7 @@ bool write(const QString &path, const Settings &settings)
     // Only a regular file is ever replaced or written, also where the name is a
     // link: never a device, a FIFO or a folder (written over, /dev/null would stop
     // being a device; opened, a FIFO without a reader would hold up the close).
-    struct stat status {};
+    struct stat status = {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode))
         return false;

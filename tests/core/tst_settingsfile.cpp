@@ -60,8 +60,8 @@ Outcome writeInChild(const QString &path, const Settings &settings, bool unprivi
     const pid_t child = ::fork();
     if (child == 0) {
         if (nobody
-            && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
-                || ::setuid(nobody->pw_uid) != 0))
+                && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+                        || ::setuid(nobody->pw_uid) != 0))
             ::_exit(3);
         ::_exit(SettingsFile::write(path, settings) ? 0 : 1);
     }
@@ -88,9 +88,8 @@ bool openToEveryone(const QTemporaryDir &dir)
 
 mode_t typeOf(const QString &path)
 {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT
-                                                                     : 0;
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 } // namespace
@@ -323,7 +322,7 @@ void TestSettingsFile::readOnlyFolder()
     QCOMPARE(outcome, written ? Outcome::Written : Outcome::NotWritten);
     QCOMPARE(readAll(path), written ? SettingsFile::text(sample()) : goodOldFile);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("Zonefold.ini")});
+            QStringList { QStringLiteral("Zonefold.ini") });
 }
 
 // "Zonefold.ini" as (or linking to) a FIFO, a device or a folder: nothing is
@@ -371,8 +370,11 @@ void TestSettingsFile::onlyRegularFilesWritten()
     const QString kept = link ? target : path;
     if (unprivileged)
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                          | QDir::Hidden | QDir::System);
+    const auto entries = [&dir] {
+        return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QStringList before = entries();
 
     const Outcome outcome = writeInChild(path, sample(), unprivileged);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
@@ -382,9 +384,7 @@ void TestSettingsFile::onlyRegularFilesWritten()
     QCOMPARE(outcome, Outcome::NotWritten);
     QCOMPARE(typeOf(kept), type);
     QCOMPARE(QFileInfo(path).isSymLink(), link);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                        | QDir::System),
-             before);
+    QCOMPARE(entries(), before);
 }
 
 // A settings file kept elsewhere through a link: the file there takes the text.

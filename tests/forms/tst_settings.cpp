@@ -71,7 +71,8 @@ class ReadOnly
 {
 public:
     explicit ReadOnly(const QString &path)
-        : m_path(QFile::encodeName(path)), m_folder(QFileInfo(path).isDir())
+        : m_path(QFile::encodeName(path))
+        , m_folder(QFileInfo(path).isDir())
     {
         ::chmod(m_path.constData(), m_folder ? 0555 : 0444);
         if (writable())
@@ -571,10 +572,10 @@ void tst_Settings::readOnlyFolderWritesFileInPlace()
     }
     QVERIFY(program.errors().errors().isEmpty());
     QCOMPARE(fileBytes(program.settingsPath()),
-             settingsFile("Left = 12\r\nTop = 34\r\nShape = poly\r\nLetter = Small\r\n",
-                          "TLWLeft = 464\r\nTLWTop = 580\r\nTLWWidth = 559\r\n"
-                          "TLWHeight = 155\r\nTLWOpen = true\r\n"));
-    QCOMPARE(entriesOf(program.folder()), QStringList{QStringLiteral("Zonefold.ini")});
+            settingsFile("Left = 12\r\nTop = 34\r\nShape = poly\r\nLetter = Small\r\n",
+                    "TLWLeft = 464\r\nTLWTop = 580\r\nTLWWidth = 559\r\n"
+                    "TLWHeight = 155\r\nTLWOpen = true\r\n"));
+    QCOMPARE(entriesOf(program.folder()), QStringList { QStringLiteral("Zonefold.ini") });
 }
 
 QTEST_MAIN(tst_Settings)

@@ -351,7 +351,8 @@ void tst_TagList::everyRouteOutGivesCrLf()
     list->setFocus();
     QTextCursor cursor = list->textCursor();
     cursor.setPosition(57);
-    cursor.setPosition(77, QTextCursor::KeepAnchor); // from the map line to the end of the closing line
+    // From the map line to the end of the closing line.
+    cursor.setPosition(77, QTextCursor::KeepAnchor);
     list->setTextCursor(cursor);
     QApplication::clipboard()->setText(QStringLiteral("before"));
 
@@ -361,7 +362,7 @@ void tst_TagList::everyRouteOutGivesCrLf()
         auto *memo = dynamic_cast<Memo *>(list);
         QVERIFY(memo);
         const std::unique_ptr<QMimeData> data(memo->createMimeDataFromSelection());
-        QCOMPARE(data->formats(), QStringList{QStringLiteral("text/plain")});
+        QCOMPARE(data->formats(), QStringList { QStringLiteral("text/plain") });
         copied = data->text();
     } else {
         if (route.startsWith(QLatin1String("edit-"))) {
