@@ -129,16 +129,16 @@ void TfmHref::cbTargetKeyDown(QKeyEvent *Key)
 void TfmHref::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
     // The field that gets the focus offers its text selected, so that typing
     // replaces it; the focus stays where the last showing left it.
-    if (!focusWidget())
-        edHref->setFocus();
-    if (focusWidget() == edHref)
-        edHref->selectAll();
-    else if (focusWidget() == cbTarget)
-        cbTarget->lineEdit()->selectAll();
+    if (!event->spontaneous()) {
+        if (!focusWidget())
+            edHref->setFocus();
+        if (focusWidget() == edHref)
+            edHref->selectAll();
+        else if (focusWidget() == cbTarget)
+            cbTarget->lineEdit()->selectAll();
+    }
     if (m_placed)
         return;
     // Centred on the first showing; later ones open where it was left.
@@ -156,9 +156,9 @@ bool TfmHref::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == edHref)
+        if (watched == edHref) {
             edHrefKeyDown(key);
-        else if (watched == cbTarget || watched == cbTarget->lineEdit()) {
+        } else if (watched == cbTarget || watched == cbTarget->lineEdit()) {
             cbTargetKeyDown(key);
             // The edit part would take this key to accept an inline completion of a
             // list item and keep the dialog open; with the list closed, one Enter is OK.
