@@ -290,18 +290,22 @@ void TestSettingsFile::failedWriteCreatesNothing()
     QCOMPARE(readAll(dir.filePath(QStringLiteral("plain file"))), goodOldFile);
 }
 
-// A folder where the user may make no file: the settings file there, if the user
-// may write it, takes the new text in place; if not, it stays as it was.
+// A folder where the user may not make or replace the settings file: the file, if
+// the user may write it, takes the new text in place; if not, it stays as it was.
 void TestSettingsFile::readOnlyFolder_data()
 {
+    QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<bool>("written");
-    QTest::newRow("file writable") << 0666 << true;
-    QTest::newRow("file read-only") << 0444 << false;
+    QTest::newRow("file writable") << 0555 << 0666 << true;
+    QTest::newRow("file read-only") << 0555 << 0444 << false;
+    // Everyone may make files there, but only the owner may replace the file.
+    QTest::newRow("sticky folder, file of another owner") << 01777 << 0666 << true;
 }
 
 void TestSettingsFile::readOnlyFolder()
 {
+    QFETCH(int, folderMode);
     QFETCH(int, fileMode);
     QFETCH(bool, written);
 
@@ -312,7 +316,7 @@ void TestSettingsFile::readOnlyFolder()
     const QString path = SettingsFile::pathIn(folder + QLatin1Char('/'));
     QVERIFY(writeBytes(path, goodOldFile));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
 
     const Outcome outcome = writeInChild(path, sample(), true);
     ::chmod(QFile::encodeName(folder).constData(), 0755);
