@@ -33,7 +33,9 @@ QString locate(const QString &programFolder, bool installed, const QString &user
 QByteArray text(const Settings &settings);
 
 // Replaces the file as a whole through a temporary file and a rename, so a crash
-// or a full disk never leaves half a file. False when it could not be written.
+// or a full disk never leaves half a file; where the folder takes no new file, an
+// existing file is written in place. A name that is (or links to) anything but a
+// regular file is left alone. False when it could not be written.
 bool write(const QString &path, const Settings &settings);
 
 // A stored value with blanks and control characters removed at both ends.

@@ -5,6 +5,7 @@
 #include "RelativeLink.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,13 @@ bool isSelectAllKey(const QKeyEvent *key)
 {
     return (key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_A;
 }
+
+// Enter or Return alone: the key that presses the default button.
+bool isDefaultButtonKey(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == 0;
+}
 } // namespace
 
 TfmHref::TfmHref(QWidget *parent) : QDialog(parent), m_anchors(DesignClient)
@@ -36,6 +44,9 @@ TfmHref::TfmHref(QWidget *parent) : QDialog(parent), m_anchors(DesignClient)
     edHref->setGeometry(8, 24, 161, 23);
     Label1 = new QLabel(QStringLiteral("リンク先 （&href）"), this);
     Label1->setGeometry(0, 8, 98, 15);
+    // The font's line is a pixel taller than the label: kept to the label's bottom,
+    // the underline of the accelerator letter (and any descender) stays inside it.
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     Label1->setBuddy(edHref);
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                               QStringLiteral("OK"), this);
@@ -51,6 +62,7 @@ TfmHref::TfmHref(QWidget *parent) : QDialog(parent), m_anchors(DesignClient)
     btnRef->setAutoDefault(false);
     Label2 = new QLabel(QStringLiteral("フレーム情報 （&target）"), this);
     Label2->setGeometry(0, 56, 142, 15);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     cbTarget = new QComboBox(this);
     cbTarget->setEditable(true);
     cbTarget->setInsertPolicy(QComboBox::NoInsert);
@@ -117,6 +129,16 @@ void TfmHref::cbTargetKeyDown(QKeyEvent *Key)
 void TfmHref::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The field that gets the focus offers its text selected, so that typing
+    // replaces it; the focus stays where the last showing left it.
+    if (!event->spontaneous()) {
+        if (!focusWidget())
+            edHref->setFocus();
+        if (focusWidget() == edHref)
+            edHref->selectAll();
+        else if (focusWidget() == cbTarget)
+            cbTarget->lineEdit()->selectAll();
+    }
     if (m_placed)
         return;
     // Centred on the first showing; later ones open where it was left.
@@ -134,10 +156,17 @@ bool TfmHref::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == edHref)
+        if (watched == edHref) {
             edHrefKeyDown(key);
-        else if (watched == cbTarget || watched == cbTarget->lineEdit())
+        } else if (watched == cbTarget || watched == cbTarget->lineEdit()) {
             cbTargetKeyDown(key);
+            // The edit part would take this key to accept an inline completion of a
+            // list item and keep the dialog open; with the list closed, one Enter is OK.
+            if (isDefaultButtonKey(key) && !cbTarget->view()->isVisible()) {
+                BitBtn1->click();
+                return true;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event); // the key goes on to the field
 }

@@ -376,11 +376,8 @@ void TfmMain::mnTagWindowClick(QObject *)
 void TfmMain::mnTagCopyClick(QObject *)
 {
     if (mnTagCopy->tag() != 0) {
-        // The selection leaves with the document's own CR LF line breaks.
-        const QTextCursor selection = fmTag->TagList->textCursor();
-        if (selection.hasSelection())
-            QGuiApplication::clipboard()->setText(
-                    MapMarkup::withCrLf(selection.selection().toPlainText()));
+        // The text control's own copy, which gives CR LF line breaks like its others.
+        fmTag->TagList->copy();
         return;
     }
     QGuiApplication::clipboard()->setText(MapMarkup::withCrLf(fmTag->TagList->toPlainText()));

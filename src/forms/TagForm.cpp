@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "MainForm.h"
 #include "MapMarkup.h"
+#include "Memo.h"
 #include "MenuItem.h"
 #include "MenuShortcutFilter.h"
 #include "SettingsFile.h"
@@ -28,7 +29,7 @@ TfmTag::TfmTag(QWidget *parent) : QWidget(parent)
     setWindowIcon(QIcon(QStringLiteral(":/zonefold/zonefold.ico")));
     setFont(Application::windowFont(15));
 
-    TagList = new QPlainTextEdit(this);
+    TagList = new Memo(this);
     TagList->setLineWrapMode(QPlainTextEdit::NoWrap);
     TagList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TagList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

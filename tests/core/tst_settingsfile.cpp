@@ -4,10 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +47,51 @@ Settings sample()
 
 const QByteArray goodOldFile("[MainWindow]\r\n\r\nLeft = 1\r\nTop = 2\r\n");
 
+enum class Outcome { Written, NotWritten, Blocked, NoUser };
+
+// Writes the settings in a child process, which is stopped when it does not come
+// back within a few seconds. As `unprivileged`, the child runs as "nobody" when
+// the test runs as root, so that folder and file permissions hold for it too.
+Outcome writeInChild(const QString &path, const Settings &settings, bool unprivileged)
+{
+    const passwd *nobody = unprivileged && ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    if (unprivileged && ::geteuid() == 0 && !nobody)
+        return Outcome::NoUser;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (nobody
+                && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+                        || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(3);
+        ::_exit(SettingsFile::write(path, settings) ? 0 : 1);
+    }
+    for (int i = 0; i < 100; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                return Outcome::NoUser;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::Written
+                                                                 : Outcome::NotWritten;
+        }
+        QThread::msleep(50);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return Outcome::Blocked;
+}
+
+// A temporary folder that the unprivileged child may enter.
+bool openToEveryone(const QTemporaryDir &dir)
+{
+    return ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0;
+}
+
+mode_t typeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
 } // namespace
 
 class TestSettingsFile : public QObject
@@ -58,7 +109,11 @@ private slots:
     void readsBackWhatItWrote();
     void failedWriteCreatesNothing_data();
     void failedWriteCreatesNothing();
+    void readOnlyFolder_data();
     void readOnlyFolder();
+    void onlyRegularFilesWritten_data();
+    void onlyRegularFilesWritten();
+    void linkToFileKeepsLink();
     void fullDiskKeepsOldFile();
     void trimmed_data();
     void trimmed();
@@ -270,26 +325,119 @@ void TestSettingsFile::failedWriteCreatesNothing()
     QCOMPARE(readAll(dir.filePath(QStringLiteral("plain file"))), goodOldFile);
 }
 
-// Root may write into any folder; everyone else must fail and leave the old file.
+// A folder where the user may not make or replace the settings file: the file, if
+// the user may write it, takes the new text in place; if not, it stays as it was.
+void TestSettingsFile::readOnlyFolder_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("file writable") << 0555 << 0666 << true;
+    QTest::newRow("file read-only") << 0555 << 0444 << false;
+    // Everyone may make files there, but only the owner may replace the file.
+    QTest::newRow("sticky folder, file of another owner") << 01777 << 0666 << true;
+}
+
 void TestSettingsFile::readOnlyFolder()
 {
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, written);
+
     QTemporaryDir dir;
+    QVERIFY(openToEveryone(dir));
     const QString folder = dir.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkdir(folder));
     const QString path = SettingsFile::pathIn(folder + QLatin1Char('/'));
     QVERIFY(writeBytes(path, goodOldFile));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                              | QFile::ExeGroup | QFile::ReadOther
-                                              | QFile::ExeOther));
-    const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
 
-    const bool written = SettingsFile::write(path, sample());
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Outcome outcome = writeInChild(path, sample(), true);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (outcome == Outcome::NoUser)
+        QSKIP("running as root, and the user \"nobody\" is not there to write as");
 
-    QCOMPARE(written, writable);
-    QCOMPARE(readAll(path), writable ? SettingsFile::text(sample()) : goodOldFile);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("Zonefold.ini")});
+    QCOMPARE(outcome, written ? Outcome::Written : Outcome::NotWritten);
+    QCOMPARE(readAll(path), written ? SettingsFile::text(sample()) : goodOldFile);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("Zonefold.ini") });
+}
+
+// "Zonefold.ini" as (or linking to) a FIFO, a device or a folder: nothing is
+// replaced or opened, and the close does not wait for a FIFO's reader.
+void TestSettingsFile::onlyRegularFilesWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::newRow("FIFO") << "fifo" << false << false;
+    QTest::newRow("link to a FIFO") << "fifo" << true << false;
+    QTest::newRow("link to a FIFO, folder read-only") << "fifo" << true << true;
+    QTest::newRow("link to a device node") << "device" << true << false;
+    QTest::newRow("link to a folder") << "folder" << true << false;
+}
+
+void TestSettingsFile::onlyRegularFilesWritten()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, link);
+    QFETCH(bool, unprivileged);
+
+    QTemporaryDir dir;
+    QVERIFY(openToEveryone(dir));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    const QByteArray targetName = QFile::encodeName(target);
+    mode_t type = 0;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(targetName.constData(), 0666), 0);
+        type = S_IFIFO;
+    } else if (kind == QLatin1String("device")) {
+        // A node of its own, like /dev/null (character device 1,3).
+        if (::mknod(targetName.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        type = S_IFCHR;
+    } else {
+        QVERIFY(QDir().mkdir(target));
+        type = S_IFDIR;
+    }
+    const QString path = dir.filePath(QStringLiteral("Zonefold.ini"));
+    if (link)
+        QVERIFY(QFile::link(target, path));
+    else
+        QVERIFY(QFile::rename(target, path));
+    const QString kept = link ? target : path;
+    if (unprivileged)
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    const auto entries = [&dir] {
+        return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QStringList before = entries();
+
+    const Outcome outcome = writeInChild(path, sample(), unprivileged);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    if (outcome == Outcome::NoUser)
+        QSKIP("running as root, and the user \"nobody\" is not there to write as");
+
+    QCOMPARE(outcome, Outcome::NotWritten);
+    QCOMPARE(typeOf(kept), type);
+    QCOMPARE(QFileInfo(path).isSymLink(), link);
+    QCOMPARE(entries(), before);
+}
+
+// A settings file kept elsewhere through a link: the file there takes the text.
+void TestSettingsFile::linkToFileKeepsLink()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("kept.ini"));
+    const QString path = dir.filePath(QStringLiteral("Zonefold.ini"));
+    QVERIFY(writeBytes(target, goodOldFile));
+    QVERIFY(QFile::link(target, path));
+
+    QVERIFY(SettingsFile::write(path, sample()));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(readAll(target), SettingsFile::text(sample()));
 }
 
 // A disk that fills up halfway through: a file-size limit makes the write fail even as root.

@@ -95,10 +95,15 @@ private slots:
     void closingKeys();
     void keysWhileListOpen_data();
     void keysWhileListOpen();
+    void oneEnterWithListItemKept_data();
+    void oneEnterWithListItemKept();
+    void focusedTextSelectedOnEveryShowing();
     void selectAll_data();
     void selectAll();
     void mnemonics_data();
     void mnemonics();
+    void mnemonicUnderlinesDrawn_data();
+    void mnemonicUnderlinesDrawn();
 
     void textsKept();
     void imagePathHidden();
@@ -349,6 +354,100 @@ void tst_HrefDialog::keysWhileListOpen()
     QCOMPARE(result, int(QDialog::Rejected));
 }
 
+// An item of the list typed or picked with the keyboard stays in the field for the
+// next showing; there one Enter is OK, as everywhere while the list is closed.
+void tst_HrefDialog::oneEnterWithListItemKept_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<bool>("throughList");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("typed _blank") << "_blank" << 0 << false << "_blank";
+    QTest::newRow("typed _self") << "_self" << 0 << false << "_self";
+    QTest::newRow("typed _top") << "_top" << 0 << false << "_top";
+    QTest::newRow("typed _b, completed") << "_b" << 0 << false << "_blank";
+    QTest::newRow("Down three times") << "" << 3 << false << "_top";
+    QTest::newRow("picked in the open list") << "" << 1 << true << "_blank";
+}
+
+void tst_HrefDialog::oneEnterWithListItemKept()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, downs);
+    QFETCH(bool, throughList);
+    QFETCH(QString, target);
+
+    QComboBox *combo = fmHref->cbTarget;
+    const int first = runDialog([&](QDialog *) {
+        QTest::keyClick(fmHref, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("cbTarget"));
+        if (throughList) {
+            QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+            QTRY_VERIFY(combo->view()->isVisible());
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            QTRY_VERIFY(!combo->view()->isVisible());
+        } else {
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            QTest::keyClicks(combo, typed);
+        }
+        QCOMPARE(combo->currentText(), target);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(first, int(QDialog::Accepted));
+
+    for (int showing = 2; showing <= 3; ++showing) {
+        bool closedAtOnce = false;
+        const int later = runDialog([&](QDialog *dialog) {
+            QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("cbTarget"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            closedAtOnce = !dialog->isVisible();
+        });
+        QVERIFY2(closedAtOnce, qPrintable(QStringLiteral("showing %1").arg(showing)));
+        QCOMPARE(later, int(QDialog::Accepted));
+        QCOMPARE(combo->currentText(), target);
+    }
+}
+
+// The field that has the focus when the dialog opens offers its text selected, so
+// that typing replaces it: on the first showing as on every later one.
+void tst_HrefDialog::focusedTextSelectedOnEveryShowing()
+{
+    const auto focusedSelection = [] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == fmHref->edHref)
+            return QStringLiteral("edHref: ") + fmHref->edHref->selectedText();
+        if (focus == fmHref->cbTarget)
+            return QStringLiteral("cbTarget: ") + fmHref->cbTarget->lineEdit()->selectedText();
+        return nameOf(focus);
+    };
+
+    QString seen;
+    runDialog([&](QDialog *dialog) {
+        seen = focusedSelection();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("index.html"));
+        dialog->accept();
+    });
+    QCOMPARE(seen, QStringLiteral("edHref: *.html"));
+    QCOMPARE(fmHref->edHref->text(), QStringLiteral("index.html"));
+
+    runDialog([&](QDialog *dialog) {
+        seen = focusedSelection();
+        QTest::keyClick(fmHref, Qt::Key_T, Qt::AltModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("main"));
+        dialog->reject();
+    });
+    QCOMPARE(seen, QStringLiteral("edHref: index.html"));
+
+    runDialog([&](QDialog *dialog) {
+        seen = focusedSelection();
+        dialog->reject();
+    });
+    QCOMPARE(seen, QStringLiteral("cbTarget: main"));
+}
+
 void tst_HrefDialog::selectAll_data()
 {
     QTest::addColumn<QString>("field");
@@ -409,6 +508,31 @@ void tst_HrefDialog::mnemonics()
         QCOMPARE(nameOf(QApplication::focusWidget()), focused);
         dialog->reject();
     });
+}
+
+// The underline of a label's accelerator letter lies below the text's baseline:
+// the label must not cut it off.
+void tst_HrefDialog::mnemonicUnderlinesDrawn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Label1") << "Label1";
+    QTest::newRow("Label2") << "Label2";
+}
+
+void tst_HrefDialog::mnemonicUnderlinesDrawn()
+{
+    QFETCH(QString, name);
+    auto *label = qobject_cast<QLabel *>(controlNamed(name));
+    QVERIFY(label);
+    fmHref->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fmHref));
+    const QString caption = label->text();
+    const QImage withUnderline = label->grab().toImage();
+    label->setText(QString(caption).remove(QLatin1Char('&')));
+    const QImage without = label->grab().toImage();
+    label->setText(caption);
+    fmHref->hide();
+    QVERIFY(withUnderline != without);
 }
 
 void tst_HrefDialog::textsKept()

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -64,25 +65,32 @@ QRect outerRect(QWidget *window)
     return window->frameGeometry();
 }
 
-// Puts the folder out of reach of writing for as long as it lives: read-only, and,
-// where the test runs with rights that ignore that, immutable.
-class ReadOnlyFolder
+// Puts a folder or a file out of reach of writing for as long as it lives:
+// read-only, and, where the test runs with rights that ignore that, immutable.
+class ReadOnly
 {
 public:
-    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    explicit ReadOnly(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_folder(QFileInfo(path).isDir())
     {
-        ::chmod(m_path.constData(), 0555);
+        ::chmod(m_path.constData(), m_folder ? 0555 : 0444);
         if (writable())
             setImmutable(true);
     }
-    ~ReadOnlyFolder()
+    ~ReadOnly()
     {
         if (m_immutable)
             setImmutable(false);
-        ::chmod(m_path.constData(), 0755);
+        ::chmod(m_path.constData(), m_folder ? 0755 : 0644);
     }
+    // A folder that takes a new file, or a file that opens for writing.
     bool writable() const
     {
+        if (!m_folder) {
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            return fd >= 0 && ::close(fd) == 0;
+        }
         const QByteArray probe = m_path + "/probe";
         const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0)
@@ -95,7 +103,7 @@ public:
 private:
     void setImmutable(bool on)
     {
-        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
         if (fd < 0)
             return;
         int flags = 0;
@@ -108,6 +116,7 @@ private:
     }
 
     QByteArray m_path;
+    bool m_folder;
     bool m_immutable = false;
 };
 
@@ -168,6 +177,7 @@ private slots:
     void commandLinePictureBeforeStoredLetterCase();
     void unwritableFileIsPassedOverSilently_data();
     void unwritableFileIsPassedOverSilently();
+    void readOnlyFolderWritesFileInPlace();
 
 private:
     QPoint m_centred;     // the main window's place when nothing moves it
@@ -510,25 +520,27 @@ void tst_Settings::commandLinePictureBeforeStoredLetterCase()
 
 void tst_Settings::unwritableFileIsPassedOverSilently_data()
 {
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::newRow("read-only program folder") << true;
-    QTest::newRow("disk full (file size limit)") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only program folder and file") << "read-only";
+    QTest::newRow("disk full (file size limit)") << "disk full";
 }
 
 void tst_Settings::unwritableFileIsPassedOverSilently()
 {
-    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, how);
     Program program({}, ExampleFile);
     program.start();
     TfmMain *main = program.main();
     main->mnSPoly->trigger();
     main->move(12, 34);
     {
-        std::unique_ptr<ReadOnlyFolder> folder;
+        std::unique_ptr<ReadOnly> folder;
+        std::unique_ptr<ReadOnly> file;
         std::unique_ptr<FileSizeLimit> limit;
-        if (readOnlyFolder) {
-            folder = std::make_unique<ReadOnlyFolder>(program.folder());
-            if (folder->writable())
+        if (how == QLatin1String("read-only")) {
+            file = std::make_unique<ReadOnly>(program.settingsPath());
+            folder = std::make_unique<ReadOnly>(program.folder());
+            if (folder->writable() || file->writable())
                 QSKIP("cannot take write access away from the program folder here");
         } else {
             limit = std::make_unique<FileSizeLimit>();
@@ -540,6 +552,30 @@ void tst_Settings::unwritableFileIsPassedOverSilently()
     QVERIFY(program.errors().errors().isEmpty());
     QCOMPARE(fileBytes(program.settingsPath()), ExampleFile);
     QCOMPARE(entriesOf(program.folder()), QStringList{QStringLiteral("Zonefold.ini")});
+}
+
+// A program folder that takes no new file, with a settings file the user may
+// write: the close writes the file in place.
+void tst_Settings::readOnlyFolderWritesFileInPlace()
+{
+    Program program({}, ExampleFile);
+    program.start();
+    TfmMain *main = program.main();
+    main->mnSPoly->trigger();
+    main->move(12, 34);
+    {
+        ReadOnly folder(program.folder());
+        if (folder.writable())
+            QSKIP("cannot take write access away from the program folder here");
+        main->close();
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    QVERIFY(program.errors().errors().isEmpty());
+    QCOMPARE(fileBytes(program.settingsPath()),
+            settingsFile("Left = 12\r\nTop = 34\r\nShape = poly\r\nLetter = Small\r\n",
+                    "TLWLeft = 464\r\nTLWTop = 580\r\nTLWWidth = 559\r\n"
+                    "TLWHeight = 155\r\nTLWOpen = true\r\n"));
+    QCOMPARE(entriesOf(program.folder()), QStringList { QStringLiteral("Zonefold.ini") });
 }
 
 QTEST_MAIN(tst_Settings)

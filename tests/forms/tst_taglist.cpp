@@ -1,5 +1,6 @@
 #include "HrefForm.h"
 #include "MainForm.h"
+#include "Memo.h"
 #include "MenuItem.h"
 #include "SpeedButton.h"
 #include "TagForm.h"
@@ -75,6 +76,8 @@ private slots:
     void copyFromTagWindowTakesSelection_data();
     void copyFromTagWindowTakesSelection();
     void copyInModalDialogStaysInField();
+    void everyRouteOutGivesCrLf_data();
+    void everyRouteOutGivesCrLf();
 
     void selectAll_data();
     void selectAll();
@@ -317,6 +320,66 @@ void tst_TagList::copyInModalDialogStaysInField()
     QCOMPARE(copiedInDialog, QStringLiteral("page"));
     // The menu command did not run: the check mark still lags.
     QVERIFY(!main->mnTagWindow->ticked());
+}
+
+// Whatever way a selection of the tag list leaves it, its lines are separated as
+// the document's are.
+void tst_TagList::everyRouteOutGivesCrLf_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("Ctrl+C") << "Ctrl+C" << false;
+    QTest::newRow("Ctrl+Insert") << "Ctrl+Insert" << false;
+    QTest::newRow("context menu Copy") << "edit-copy" << false;
+    QTest::newRow("Ctrl+X") << "Ctrl+X" << true;
+    QTest::newRow("Shift+Delete") << "Shift+Delete" << true;
+    QTest::newRow("context menu Cut") << "edit-cut" << true;
+    QTest::newRow("drag") << "drag" << false;
+}
+
+void tst_TagList::everyRouteOutGivesCrLf()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, removes);
+
+    Program program;
+    program.start();
+    fmTag->TagList->setPlainText(Document);
+    showTagWindowQuietly();
+    QVERIFY(activate(fmTag));
+    QPlainTextEdit *list = fmTag->TagList;
+    list->setFocus();
+    QTextCursor cursor = list->textCursor();
+    cursor.setPosition(57);
+    // From the map line to the end of the closing line.
+    cursor.setPosition(77, QTextCursor::KeepAnchor);
+    list->setTextCursor(cursor);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    QString copied;
+    if (route == QLatin1String("drag")) {
+        // A drag carries what the control makes of its selection.
+        auto *memo = dynamic_cast<Memo *>(list);
+        QVERIFY(memo);
+        const std::unique_ptr<QMimeData> data(memo->createMimeDataFromSelection());
+        QCOMPARE(data->formats(), QStringList { QStringLiteral("text/plain") });
+        copied = data->text();
+    } else {
+        if (route.startsWith(QLatin1String("edit-"))) {
+            const std::unique_ptr<QMenu> menu(list->createStandardContextMenu());
+            auto *action = menu->findChild<QAction *>(route);
+            QVERIFY(action);
+            QVERIFY(action->isEnabled());
+            action->trigger();
+        } else {
+            QTest::keySequence(list, QKeySequence(route));
+        }
+        copied = QApplication::clipboard()->text();
+    }
+
+    QCOMPARE(copied, QStringLiteral("map name=\"a\">\r\n</map>"));
+    const QString left = removes ? Document.left(57) + QStringLiteral("\n") : Document;
+    QCOMPARE(list->toPlainText(), left);
 }
 
 void tst_TagList::selectAll_data()

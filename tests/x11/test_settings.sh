@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # The settings file with the real program under a window manager, where a window's
 # frame and its client area differ: what one run writes at its close puts the
-# windows, the shape tool and the letter case back at the next start.
+# windows, the shape tool and the letter case back at the next start. Then the
+# writer in unusual places: a program folder that takes no new file (run as a
+# user without rights there), and a settings file that links to a FIFO or a device.
 #   test_settings.sh <path-to-zonefold>   (run through run-in-x.sh)
 set -euo pipefail
 
 binary=$1
 work=$(mktemp -d)
+scratch=$(mktemp -d) # beside the program folder: files the test keeps for itself
+chmod 755 "$scratch"
 pid=
 
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-    chattr -i "$work" 2>/dev/null || true
     chmod u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "$scratch"
 }
 trap cleanup EXIT
 
@@ -40,6 +43,22 @@ cp "$binary" "$work/zonefold"
 
 start() {
     (cd "$work" && exec ./zonefold) &
+    pid=$!
+}
+
+# Runs the program as a user without rights over the program folder: as root, the
+# user "nobody" (with a copy of the X cookie); otherwise the test's own user, for
+# whom the folder's write permission is taken away.
+xauth_copy=$scratch/xauth
+[[ -n ${XAUTHORITY:-} && -r $XAUTHORITY ]] && cat "$XAUTHORITY" >"$xauth_copy"
+chmod 644 "$xauth_copy" 2>/dev/null || true
+start_unprivileged() {
+    if ((EUID == 0)); then
+        (cd "$work" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            env XAUTHORITY="$xauth_copy" ./zonefold) &
+    else
+        (cd "$work" && exec ./zonefold) &
+    fi
     pid=$!
 }
 
@@ -185,29 +204,72 @@ cmp "$work/expected.ini" "$work/Zonefold.ini" || {
     fail "the second run did not restore what the first one kept"
 }
 
-# --- Third run: the program folder cannot be written. The close says nothing,
-# the program ends with status 0, the old file stays as it was.
-chmod a-w "$work"
-if touch "$work/probe" 2>/dev/null; then
-    rm -f "$work/probe"
-    chattr +i "$work" 2>/dev/null || true
-fi
-if touch "$work/probe" 2>/dev/null; then
-    rm -f "$work/probe"
-    echo "note: the program folder stays writable here; the unwritable case is not run"
+# --- Third run: the program folder takes no new file, but the settings file in it
+# may be written: the close writes it in place, says nothing, and the program ends
+# with status 0.
+chmod 755 "$work"
+chmod 666 "$work/Zonefold.ini"
+chmod 555 "$work"
+start_unprivileged
+within 20 has_main_window || fail "the main window did not appear at the third start"
+# Menus are opened only once the start-up has placed the windows.
+within 10 has_tag_window || fail "the tag window did not open at the third start"
+settled_frame_of "$(tag_window)" >/dev/null
+choose s c # Shape > Circle, a change that shows in the file
+choose f x
+wait_for_exit "File > End with an unwritable folder (an error box may be waiting)"
+((status == 0)) || fail "exit status $status when the folder takes no new file"
+settings_text "$main_x" "$main_y" circle Capital "$tag_x" "$tag_y" "$tag_w" "$tag_h" \
+    >"$scratch/expected-circle.ini"
+cmp "$scratch/expected-circle.ini" "$work/Zonefold.ini" || {
+    cat -A "$work/Zonefold.ini" >&2
+    fail "the settings file in the unwritable folder was not written in place"
+}
+[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold " ]] ||
+    fail "files left in the program folder: $(ls -A "$work")"
+
+# --- Fourth run: neither the folder nor the file may be written. The close says
+# nothing, the program ends with status 0, the file stays as it was.
+chmod 444 "$work/Zonefold.ini"
+cp "$work/Zonefold.ini" "$scratch/before.ini"
+start_unprivileged
+within 20 has_main_window || fail "the main window did not appear at the fourth start"
+within 10 has_tag_window || fail "the tag window did not open at the fourth start"
+settled_frame_of "$(tag_window)" >/dev/null
+choose s p
+choose f x
+wait_for_exit "File > End with nothing writable (an error box may be waiting)"
+((status == 0)) || fail "exit status $status when the settings could not be written"
+cmp "$scratch/before.ini" "$work/Zonefold.ini" || fail "the read-only settings file was touched"
+[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold " ]] ||
+    fail "files left in the program folder: $(ls -A "$work")"
+chmod 755 "$work"
+
+# --- Fifth run: "Zonefold.ini" links to a FIFO, then to a device node. Nothing
+# waits for a reader at the close, and neither is replaced.
+special=$scratch/special
+mkdir "$special"
+mkfifo "$special/fifo"
+targets=fifo
+if mknod "$special/null" c 1 3 2>/dev/null; then
+    targets+=" null"
 else
-    start
-    within 20 has_main_window || fail "the main window did not appear at the third start"
-    # Menus are opened only once the start-up has placed the windows.
-    within 10 has_tag_window || fail "the tag window did not open at the third start"
-    settled_frame_of "$(tag_window)" >/dev/null
-    choose s c # a change that would show in the file
-    choose f x
-    wait_for_exit "File > End with an unwritable folder (an error box may be waiting)"
-    ((status == 0)) || fail "exit status $status when the settings could not be written"
-    cmp "$work/expected.ini" "$work/Zonefold.ini" || fail "the old settings file was touched"
-    [[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold " ]] ||
-        fail "files left in the program folder: $(ls -A "$work")"
+    echo "note: no device node can be made here; the device link is not tried"
 fi
+for target in $targets; do
+    rm -f "$work/Zonefold.ini"
+    ln -s "$special/$target" "$work/Zonefold.ini"
+    start
+    within 20 has_main_window || fail "the main window did not appear (link to $target)"
+    within 5 framed "$(main_window)" || fail "no frame (link to $target)"
+    wmctrl -i -c "$(main_window)"
+    wait_for_exit "a close with Zonefold.ini linking to $target"
+    ((status == 0)) || fail "exit status $status with Zonefold.ini linking to $target"
+    [[ -L $work/Zonefold.ini ]] || fail "the link to $target was replaced"
+    case $target in
+    fifo) [[ -p $special/fifo ]] || fail "the FIFO was replaced" ;;
+    null) [[ -c $special/null ]] || fail "the device node was replaced" ;;
+    esac
+done
 
 echo "PASS"

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The link dialog driven with the real keyboard and mouse under a window manager:
+# the offered "*.html" is selected on the first showing (typing replaces it), one
+# Enter closes the dialog also when the frame target holds a list item typed or
+# picked with the keyboard on a later showing, and both labels show the underline
+# of their accelerator letter.
+#   test_linkdialog.sh <path-to-zonefold>   (run through run-in-x.sh)
+# With ZONEFOLD_SHOT_DIR set, the screenshot of the dialog is kept there.
+set -euo pipefail
+
+binary=$1
+work=$(mktemp -d)
+pid=
+
+cleanup() {
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command until it succeeds, for up to $1 seconds.
+within() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+window_titled() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window() { [[ -n $(window_titled "$1") ]]; }
+no_window() { [[ -z $(window_titled "$1") ]]; }
+active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+
+# Keys go through the X server (XTEST) to the active window: a key sent to a window
+# that closes on its press would leave the key held down, repeating.
+activate() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    within 5 active_is "$1"
+}
+
+failed=()
+
+within 10 wm_ready || fail "no window manager"
+cp "$binary" "$work/zonefold"
+convert -size 200x150 xc:'#3366cc' "$work/photo.png"
+(cd "$work" && exec ./zonefold "$work/photo.png") &
+pid=$!
+
+# The map name dialog, as offered (a key that comes before it is ready is lost).
+within 20 has_window 'Map Name' || fail "no map name dialog"
+for _ in 1 2 3 4 5; do
+    map=$(window_titled 'Map Name')
+    [[ -z $map ]] && break
+    activate "$map" || continue
+    xdotool key Return
+    within 3 no_window 'Map Name' && break
+done
+no_window 'Map Name' || fail "the map name dialog did not close"
+within 10 has_window 'photo.png - Zonefold' || fail "no main window"
+main=$(window_titled 'photo.png - Zonefold')
+
+# Where the picture lies in the main window: the only area of its colour.
+picture_at() {
+    import -window "$main" -depth 8 "$work/main.png" 2>/dev/null &&
+        convert "$work/main.png" -fill black +opaque '#3366cc' -trim info:- 2>/dev/null |
+        awk '{ split($4, g, "+"); print g[2], g[3] }'
+}
+read -r px py < <(picture_at) || fail "the picture is not on screen"
+echo "picture at $px,$py in the main window"
+
+# Draws a rectangle from picture point $1,$2 to $3,$4 and waits for the link dialog.
+dialog=
+draw_rect() {
+    activate "$main" || fail "the main window could not be activated"
+    xdotool mousemove --window "$main" $((px + $1)) $((py + $2)) click 1
+    sleep 0.3
+    xdotool mousemove --window "$main" $((px + $3)) $((py + $4)) click 1
+    within 10 has_window 'タグ設定' || fail "no link dialog after drawing a rectangle"
+    dialog=$(window_titled 'タグ設定')
+    activate "$dialog" || fail "the link dialog is not active"
+    sleep 0.3
+}
+
+# Presses Enter once; the dialog must close at once. If it does not, the fault is
+# recorded and Enter pressed again to go on.
+enter_closes() { # what
+    xdotool key Return
+    if ! within 3 no_window 'タグ設定'; then
+        failed+=("one Enter did not close the dialog: $1")
+        xdotool key Return
+        within 3 no_window 'タグ設定' || fail "the dialog did not close at all: $1"
+    fi
+}
+
+# The longest run of dark pixels in one row of a screenshot: x y width.
+dark_run() {
+    convert "$work/dialog.png" -crop "$3x1+$1+$2" +repage -depth 8 txt:- |
+        awk -F'[(),]+' 'NR > 1 { if ($3 + $4 + $5 < 300) { run++; if (run > best) best = run } else run = 0 }
+                        END { print best + 0 }'
+}
+
+# --- First showing: the dialog as it opens.
+draw_rect 20 20 60 60
+xwininfo -id "$dialog" >"$work/info"
+dx=$(awk '/Absolute upper-left X/ {print $NF}' "$work/info")
+dy=$(awk '/Absolute upper-left Y/ {print $NF}' "$work/info")
+import -window root -depth 8 -crop "229x133+$dx+$dy" +repage "$work/dialog.png"
+[[ -n ${ZONEFOLD_SHOT_DIR:-} ]] && cp "$work/dialog.png" "$ZONEFOLD_SHOT_DIR/linkdialog.png"
+# Each label is 15 pixels high; its underline lies on its last row, under the
+# accelerator's first letter (h, t).
+for label in "Label1 8 98" "Label2 56 142"; do
+    read -r name top width <<<"$label"
+    run=$(dark_run 0 $((top + 14)) "$width")
+    echo "$name: underline of $run pixels on its last row"
+    ((run >= 4)) || failed+=("$name: no accelerator underline on its last row")
+done
+
+# Typing replaces the offered "*.html"; then the frame target by Alt+T.
+xdotool type --delay 40 index.html
+xdotool key alt+t
+sleep 0.2
+xdotool type --delay 40 _blank
+enter_closes "first showing, _blank typed"
+
+# --- Second showing: the target field has the focus and holds "_blank".
+draw_rect 80 20 120 60
+enter_closes "second showing, _blank kept"
+
+# --- Third showing: a list item picked with the arrow key (_blank -> _self).
+draw_rect 20 80 60 120
+xdotool key alt+t Down
+sleep 0.2
+enter_closes "third showing, _self picked with Down"
+
+# --- Fourth showing: _self kept.
+draw_rect 80 80 120 120
+enter_closes "fourth showing, _self kept"
+
+# --- The markup of the four areas, from the whole document on the clipboard.
+activate "$main" || fail "the main window could not be activated"
+xdotool key ctrl+c
+sleep 0.5
+xclip -selection clipboard -o >"$work/markup" 2>/dev/null || true
+tr -d '\r' <"$work/markup" | grep '<area' >"$work/areas" || true
+cat >"$work/expected" <<'EOF'
+  <area shape="rect" coords="20,20 60,60" href="index.html" target="_blank">
+  <area shape="rect" coords="80,20 120,60" href="index.html" target="_blank">
+  <area shape="rect" coords="20,80 60,120" href="index.html" target="_self">
+  <area shape="rect" coords="80,80 120,120" href="index.html" target="_self">
+EOF
+cmp -s "$work/expected" "$work/areas" || {
+    echo "--- areas made:" >&2
+    cat "$work/areas" >&2
+    failed+=("the areas' markup")
+}
+
+((${#failed[@]} == 0)) || fail "$(printf '%s; ' "${failed[@]}")"
+echo "PASS"
