@@ -62,7 +62,9 @@ convert -size 64x48 xc:red "$home/picture.png"
 chmod 644 "$home/picture.png"
 start "$home/picture.png"
 within 20 has_map_dialog || fail "no map name dialog: the picture did not open"
-xdotool key --window "$(map_dialog)" Return
+# Focused, then the key (sent to a window that closes on it, a key stays held).
+xdotool windowactivate --sync "$(map_dialog)" 2>/dev/null || true
+xdotool key Return
 within 10 captioned 'picture.png - Zonefold' || fail "the caption does not name the picture"
 within 20 has_main_window || fail "no main window"
 within 5 framed || fail "the window manager gave no frame"
