@@ -33,6 +33,29 @@ template<typename T> T read(const QByteArray &data, qsizetype offset)
     return qFromLittleEndian<T>(data.constData() + offset);
 }
 
+// libwmf allocates the header's largest-record size before it reads a record; a header
+// may claim gigabytes in a file of a few bytes. Puts the size of the largest record the
+// data really holds there instead (the records were checked to lie within the data).
+void claimLargestRecord(QByteArray &wmf)
+{
+    const qsizetype header = wmf.size() >= 4 && read<quint32>(wmf, 0) == WmfPlaceableKey
+            ? WmfPlaceableSize
+            : 0;
+    if (wmf.size() < header + WmfHeaderSize)
+        return;
+    quint32 largest = 3;
+    for (qsizetype pos = header + WmfHeaderSize; wmf.size() - pos >= 6;) {
+        const quint32 words = read<quint32>(wmf, pos);
+        if (words < 3 || words > quint64(wmf.size() - pos) / 2)
+            break;
+        largest = qMax(largest, words);
+        if (read<quint16>(wmf, pos + 4) == WmfEof)
+            break;
+        pos += qsizetype(words) * 2;
+    }
+    qToLittleEndian<quint32>(largest, wmf.data() + header + 12);
+}
+
 // One libwmf session over a private copy of the data, drawing to the SVG device.
 class WmfSession
 {
@@ -40,6 +63,7 @@ public:
     explicit WmfSession(const QByteArray &data)
         : m_bytes(data)
     {
+        claimLargestRecord(m_bytes);
         wmfAPI_Options options {};
         options.function = wmf_svg_function;
         const unsigned long flags

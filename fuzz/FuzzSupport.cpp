@@ -1,0 +1,124 @@
+#include "FuzzSupport.h"
+
+#include <QGuiApplication>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "qFatal: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+// A file with no name holding the input, read from its start by the loader.
+class MemoryFile
+{
+public:
+    MemoryFile(const uint8_t *data, size_t size)
+        : m_fd(memfd_create("fuzz-input", MFD_CLOEXEC))
+    {
+        FuzzSupport::check(m_fd >= 0, "memfd_create failed");
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t written = ::write(m_fd, data + done, size - done);
+            FuzzSupport::check(written > 0, "cannot write the input to the memory file");
+            done += size_t(written);
+        }
+    }
+    ~MemoryFile() { ::close(m_fd); }
+    MemoryFile(const MemoryFile &) = delete;
+    MemoryFile &operator=(const MemoryFile &) = delete;
+
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+namespace FuzzSupport {
+
+// Keeps the reads above from being optimised away.
+volatile unsigned pixelSink;
+
+bool flag(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value && QByteArray(value) != "0";
+}
+
+void start(int *argc, char ***argv)
+{
+    if (!flag("ZONEFOLD_FUZZ_VERBOSE"))
+        qInstallMessageHandler(quiet);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: libFuzzer leaves through exit(), after Qt's own statics are gone.
+    static QGuiApplication *application = new QGuiApplication(*argc, *argv);
+    Q_UNUSED(application);
+}
+
+QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+void check(bool condition, const char *what)
+{
+    if (condition)
+        return;
+    std::fprintf(stderr, "zonefold fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+LoadedPicture decode(const uint8_t *data, size_t size, const QString &extension,
+        bool callerAllocates)
+{
+    const MemoryFile file(data, size);
+    const QString name = QStringLiteral("fuzz.") + extension;
+    const LoadedPicture loaded = callerAllocates
+            ? PictureLoader::decode(file.fd(), extension, name,
+                    [](QSize size, QImage::Format format) { return QImage(size, format); })
+            : PictureLoader::decode(file.fd(), extension, name);
+    if (flag("ZONEFOLD_FUZZ_VERBOSE")) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name),
+                loaded.ok() ? qPrintable(QStringLiteral("%1x%2 format %3")
+                                      .arg(loaded.image.width())
+                                      .arg(loaded.image.height())
+                                      .arg(int(loaded.image.format())))
+                            : qPrintable(loaded.error));
+    }
+    if (!loaded.ok()) {
+        check(loaded.image.isNull(), "a refused picture still carries an image");
+        check(loaded.error.contains(name), "the message does not name the file");
+        return loaded;
+    }
+    const QImage &image = loaded.image;
+    check(!image.isNull(), "a loaded picture without an image");
+    check(image.width() <= PictureLoader::MaxSide && image.height() <= PictureLoader::MaxSide
+                    && qint64(image.width()) * image.height() <= PictureLoader::MaxPixels,
+            "a picture past the size limits was decoded");
+    check(image.format() == QImage::Format_RGB32
+                    || image.format() == QImage::Format_ARGB32_Premultiplied,
+            "a picture in a format the view does not paint directly");
+    // Read every row, so that a buffer shorter than the picture shows.
+    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    unsigned sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        sum += row[0] + row[rowBytes - 1];
+    }
+    pixelSink = sum;
+    return loaded;
+}
+
+} // namespace FuzzSupport
