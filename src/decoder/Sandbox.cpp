@@ -103,8 +103,12 @@ bool filter(int replyFd, int segmentFd, int fontFd)
                  SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
                  SCMP_SYS(sysinfo), SCMP_SYS(exit), SCMP_SYS(exit_group) })
         allow(call);
-    // Is stderr a terminal? No.
+    // Is stderr a terminal? No. Questions about files by name get no answer (the
+    // font code asks where the program lies, and whether files are there).
     refuse(SCMP_SYS(ioctl), ENOTTY);
+    for (int call : { SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(access),
+                 SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(getcwd) })
+        refuse(call, EACCES);
 
     ok = ok && seccomp_load(context) == 0;
     seccomp_release(context);

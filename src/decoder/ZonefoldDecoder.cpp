@@ -22,6 +22,7 @@
 #include <memory>
 
 #include <dlfcn.h>
+#include <iconv.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -84,12 +85,20 @@ bool writeAll(int fd, const QByteArray &bytes)
     _exit(writeAll(ReplyFd, reply) ? 0 : 1);
 }
 
-// Fonts for the metafiles' text, from the folders fontconfig knows, ready before
-// the sandbox closes: drawing text then needs no file but those the parent opens.
-void prepareFonts()
+// What the metafiles' text needs, ready before the sandbox closes: fontconfig's
+// configuration and Qt's font list (the font files themselves the parent opens),
+// and the C library's converters between the text encodings the EMF libraries use,
+// which it would otherwise load from disk at the first conversion. The converters
+// stay open so that they stay loaded.
+void prepareMetafiles()
 {
     FcInit();
     QFontDatabase::families();
+    const char *const encodings[] = { "UTF-16LE", "UTF-32LE", "LATIN1" };
+    for (const char *encoding : encodings) {
+        iconv_open("UTF-8", encoding);
+        iconv_open(encoding, "UTF-8");
+    }
 }
 
 void misbehave(const char *what)
@@ -201,7 +210,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int arguments = 1;
         application = std::make_unique<QGuiApplication>(arguments, argv);
-        prepareFonts();
+        prepareMetafiles();
     } else {
         PictureDecoder::prepare(extension);
     }

@@ -107,6 +107,8 @@ private slots:
     void misbehavingDecoder_data();
     void misbehavingDecoder();
     void missingDecoder();
+    void hostilePictures_data();
+    void hostilePictures();
     void reply_data();
     void reply();
 
@@ -233,6 +235,50 @@ void tst_DecoderProcess::missingDecoder()
     const QString path = put(QStringLiteral("lonely.png"), encoded(sample(QImage::Format_RGB32), "png"));
     DecoderProcess::setProgram(m_dir.filePath(QStringLiteral("no-such-decoder")));
     QCOMPARE(PictureLoader::load(path).error, notLoaded(QStringLiteral("lonely.png")));
+}
+
+void tst_DecoderProcess::hostilePictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error"); // empty: it opens
+    const QString damaged = QStringLiteral("画像 %1 は途中で切れているか壊れています");
+    // The README beside the files tells what each did to decoders in the program.
+    QTest::newRow("text as glyph indices") << "glyph_index.emf" << QString();
+    QTest::newRow("EMF+ objects without data") << "emfplus_empty_objects.emf"
+                                               << notLoaded(QStringLiteral("emfplus_empty_objects.emf"));
+    QTest::newRow("bitmap header of 32 bytes") << "dib_header_32.wmf"
+                                               << notLoaded(QStringLiteral("dib_header_32.wmf"));
+    QTest::newRow("outlines millions of pixels long") << "far_point_polygons.emf"
+                                                      << notLoaded(QStringLiteral("far_point_polygons.emf"));
+    QTest::newRow("a largest record of 3.25 GiB") << "max_record.wmf"
+                                                  << damaged.arg(QStringLiteral("max_record.wmf"));
+}
+
+// Pictures that crash, hang, freeze or bloat a decoding library end in one error
+// (or, the glyph-index EMF, a picture with its text), and the program goes on: the
+// next picture opens, twice over for the one that tore fontconfig down.
+void tst_DecoderProcess::hostilePictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    const QString path = put(name, fixture(qPrintable(QStringLiteral("hostile/") + name)));
+    DecoderProcess::setTimeLimit(3000);
+    for (int time = 0; time < 2; ++time) {
+        const LoadedPicture loaded = PictureLoader::load(path);
+        QCOMPARE(loaded.error, error);
+        if (error.isEmpty()) {
+            QCOMPARE(loaded.image.size(), QSize(400, 300));
+            // The word is drawn in black on the transparent field.
+            int dark = 0;
+            for (int y = 0; y < 300; ++y) {
+                for (int x = 0; x < 400; ++x)
+                    dark += qAlpha(loaded.image.pixel(x, y)) > 128 && qGray(loaded.image.pixel(x, y)) < 64;
+            }
+            QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+        }
+    }
+    const QString next = put(QStringLiteral("next.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    QCOMPARE(PictureLoader::load(next).error, QString());
 }
 
 void tst_DecoderProcess::reply_data()

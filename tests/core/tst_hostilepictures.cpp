@@ -1,11 +1,14 @@
 // Pictures crafted to hurt a decoder (tests/fixtures/hostile/, see its README), and
-// what loading them costs. Each load runs in a child process of its own, so that a
-// picture that still hurts the decoder fails the test instead of ending the run, and
-// so that the child's peak address space is the load's alone.
+// what decoding them costs. Each is decoded by the decoders themselves (as the
+// decoder process runs them) in a child process of its own, so that a picture that
+// still hurts the decoder fails the test instead of ending the run, and so that the
+// child's peak address space is the decoding's alone.
+#include "PictureDecoder.h"
 #include "PictureLoader.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -64,7 +67,7 @@ struct ChildLoad
     qint64 peakGrowthKb = -1;
 };
 
-// Loads `path` in a forked child and reports what it saw. A child starts with the
+// Decodes `path` in a forked child and reports what it saw. A child starts with the
 // parent's current address space as its peak, so the growth is the load's.
 ChildLoad loadInChild(const QString &path)
 {
@@ -77,7 +80,12 @@ ChildLoad loadInChild(const QString &path)
     if (pid == 0) {
         ::close(fds[0]);
         const qint64 before = peakAddressSpaceKb();
-        const LoadedPicture picture = PictureLoader::load(path);
+        QFile opened(path);
+        if (!opened.open(QIODevice::ReadOnly))
+            _exit(3);
+        const QFileInfo info(path);
+        const LoadedPicture picture
+                = PictureDecoder::decode(opened.handle(), info.suffix(), info.fileName());
         const qint64 after = peakAddressSpaceKb();
         QByteArray answer;
         QDataStream out(&answer, QIODevice::WriteOnly);
