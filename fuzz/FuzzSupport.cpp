@@ -1,5 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "DecoderReply.h"
+#include "PictureDecoder.h"
+#include "PictureKinds.h"
+
 #include <QGuiApplication>
 
 #include <sys/mman.h>
@@ -86,9 +90,9 @@ LoadedPicture decode(const uint8_t *data, size_t size, const QString &extension,
     const MemoryFile file(data, size);
     const QString name = QStringLiteral("fuzz.") + extension;
     const LoadedPicture loaded = callerAllocates
-            ? PictureLoader::decode(file.fd(), extension, name,
+            ? PictureDecoder::decode(file.fd(), extension, name,
                     [](QSize size, QImage::Format format) { return QImage(size, format); })
-            : PictureLoader::decode(file.fd(), extension, name);
+            : PictureDecoder::decode(file.fd(), extension, name);
     if (flag("ZONEFOLD_FUZZ_VERBOSE")) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(name),
                 loaded.ok() ? qPrintable(QStringLiteral("%1x%2 format %3")
@@ -104,14 +108,12 @@ LoadedPicture decode(const uint8_t *data, size_t size, const QString &extension,
     }
     const QImage &image = loaded.image;
     check(!image.isNull(), "a loaded picture without an image");
-    check(image.width() <= PictureLoader::MaxSide && image.height() <= PictureLoader::MaxSide
-                    && qint64(image.width()) * image.height() <= PictureLoader::MaxPixels,
+    check(!PictureKinds::tooLarge(image.size()),
             "a picture past the size limits was decoded");
-    check(image.format() == QImage::Format_RGB32
-                    || image.format() == QImage::Format_ARGB32_Premultiplied,
+    check(DecoderReply::acceptedFormat(image.format()),
             "a picture in a format the view does not paint directly");
     // Read every row, so that a buffer shorter than the picture shows.
-    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    const qsizetype rowBytes = qsizetype(image.width()) * image.depth() / 8;
     unsigned sum = 0;
     for (int y = 0; y < image.height(); ++y) {
         const uchar *row = image.constScanLine(y);

@@ -24,7 +24,7 @@ QByteArray bytes(const uint8_t *data, size_t size);
 // Stops the run with `what` when `condition` fails, so that libFuzzer keeps the input.
 void check(bool condition, const char *what);
 
-// Decodes the input through PictureLoader::decode from an anonymous in-memory file,
+// Decodes the input through PictureDecoder::decode (what the decoder process runs) from an anonymous in-memory file,
 // as the program does with an opened picture, and checks what any load promises: a
 // picture within the size limits in one of the painted formats, or no picture and a
 // message naming the file. With `callerAllocates` the image is handed to an

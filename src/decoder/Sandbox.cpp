@@ -53,6 +53,18 @@ bool limit(qint64 pictureBytes)
 #endif
 }
 
+// Argument `index` of the call equals `value`.
+scmp_arg_cmp argumentIs(unsigned index, scmp_datum_t value)
+{
+    return scmp_arg_cmp { index, SCMP_CMP_EQ, value, 0 };
+}
+
+// Argument `index` of the call has every bit of `bits` set.
+scmp_arg_cmp argumentHas(unsigned index, scmp_datum_t bits)
+{
+    return scmp_arg_cmp { index, SCMP_CMP_MASKED_EQ, bits, bits };
+}
+
 bool filter(int replyFd, int segmentFd, int fontFd)
 {
     scmp_filter_ctx context = seccomp_init(SCMP_ACT_KILL_PROCESS);
@@ -63,7 +75,7 @@ bool filter(int replyFd, int segmentFd, int fontFd)
         ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 0) == 0;
     };
     const auto allowOn = [&](int call, int fd) {
-        ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(fd))) == 0;
+        ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 1, argumentIs(0, scmp_datum_t(fd))) == 0;
     };
     const auto refuse = [&](int call, int error) {
         ok = ok && seccomp_rule_add(context, SCMP_ACT_ERRNO(error), call, 0) == 0;
@@ -86,16 +98,16 @@ bool filter(int replyFd, int segmentFd, int fontFd)
     allowOn(SCMP_SYS(sendto), fontFd);
     allowOn(SCMP_SYS(recvmsg), fontFd);
     ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
-                       SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(F_GETFD))) == 0;
+                       argumentIs(1, scmp_datum_t(F_GETFD))) == 0;
     ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
-                       SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(F_GETFL))) == 0;
+                       argumentIs(1, scmp_datum_t(F_GETFL))) == 0;
     // Threads (Qt converts and scales large pictures on several), and no other
     // kind of process.
     ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                       SCMP_A0(SCMP_CMP_MASKED_EQ, scmp_datum_t(CLONE_THREAD), scmp_datum_t(CLONE_THREAD))) == 0;
+                       argumentHas(0, scmp_datum_t(CLONE_THREAD))) == 0;
     refuse(SCMP_SYS(clone3), ENOSYS);
     ok = ok && seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
-                       SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_NAME))) == 0;
+                       argumentIs(0, scmp_datum_t(PR_SET_NAME))) == 0;
     for (int call : { SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
                  SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getpid),
                  SCMP_SYS(gettid), SCMP_SYS(getrandom), SCMP_SYS(clock_gettime),

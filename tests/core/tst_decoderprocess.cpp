@@ -262,7 +262,7 @@ void tst_DecoderProcess::hostilePictures()
     QFETCH(QString, name);
     QFETCH(QString, error);
     const QString path = put(name, fixture(qPrintable(QStringLiteral("hostile/") + name)));
-    DecoderProcess::setTimeLimit(3000);
+    DecoderProcess::setTimeLimit(1500);
     for (int time = 0; time < 2; ++time) {
         const LoadedPicture loaded = PictureLoader::load(path);
         QCOMPARE(loaded.error, error);
