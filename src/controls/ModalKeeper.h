@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+
+// Keeps the open modal dialog where the user can see it. Window managers offer
+// minimise on every resizable dialog, whatever its hints ask for; a minimised
+// modal dialog would leave the program with nothing to answer, its main window
+// disabled. The dialog comes back, restored and raised over the others, when it is
+// minimised and when the user activates a window it blocks.
+class ModalKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
