@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 // Keeps the open modal dialog where the user can see it. Window managers offer
@@ -7,11 +8,15 @@
 // modal dialog would leave the program with nothing to answer, its main window
 // disabled. The dialog comes back, restored and raised over the others, when it is
 // minimised and when the user activates a window it blocks.
-class ModalKeeper : public QObject
+class ModalKeeper : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // Watches every window of the application from now on.
+    explicit ModalKeeper(QObject *parent);
+    ~ModalKeeper() override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

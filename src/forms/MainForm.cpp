@@ -59,7 +59,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     picture = QImage();
     programFolder = Application::programFolder();
     setAcceptDrops(true);
-    qApp->installEventFilter(new ModalKeeper(this));
+    new ModalKeeper(this);
 }
 
 TfmMain::~TfmMain()
