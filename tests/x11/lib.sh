@@ -65,12 +65,16 @@ framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 extents_of() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 
 # "width height" of the client area.
-client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}'; }
+client_size() {
+    [[ -n $1 ]] || fail "client_size of no window" # xwininfo would wait for a click
+    xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}'
+}
 
 # "left top width height" of a window's frame on the screen. xwininfo gives the
 # client area's place; the window manager publishes the frame's extents around it.
 frame_of() {
     local id=$1 info left right top bottom x y w h
+    [[ -n $id ]] || fail "frame_of no window" # xwininfo would wait for a click
     read -r left right top bottom < <(extents_of "$id")
     info=$(xwininfo -id "$id")
     x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
@@ -84,6 +88,7 @@ frame_of() {
 # prints it.
 settled_frame_of() {
     local id=$1 last now same=0
+    [[ -n $id ]] || fail "settled_frame_of no window"
     within 5 framed "$id" || fail "window $id got no frame"
     last=$(frame_of "$id")
     for _ in $(seq 40); do
@@ -109,6 +114,13 @@ is_normal() { [[ $(wm_state "$1") == Normal ]]; }
 
 active_window() { xdotool getactivewindow 2>/dev/null; }
 is_active() { [[ $(active_window) == "$1" ]]; }
+
+# Asks the window manager to activate a window, as a click or the taskbar does,
+# and waits (with a deadline, unlike xdotool's --sync) until it is active.
+activate() {
+    xdotool windowactivate "$1" 2>/dev/null
+    within 5 is_active "$1"
+}
 
 # Whether window $2 lies above window $1 in the window manager's stacking order.
 stacked_above() {
@@ -140,8 +152,7 @@ menu_closed() { ! menu_open; }
 choose() {
     local window
     window=$(main_window)
-    xdotool windowactivate --sync "$window" 2>/dev/null
-    within 5 is_active "$window" || fail "the main window could not be activated"
+    activate "$window" || fail "the main window could not be activated"
     for _ in 1 2 3; do
         menu_open || xdotool key "alt+$1"
         within 5 menu_open || fail "Alt+$1 opened no menu"
@@ -158,10 +169,10 @@ answer_map_dialog() {
     local dialog
     dialog=$(map_dialog)
     within 5 framed "$dialog" || fail "the map-name dialog got no frame"
-    xdotool windowactivate --sync "$dialog" 2>/dev/null
-    within 5 is_active "$dialog" || fail "the map-name dialog is not active"
+    activate "$dialog" || fail "the map-name dialog is not active"
     xdotool key Return
     within 10 eval '! has map_dialog' || fail "the map-name dialog did not close"
+    within 20 has main_window || fail "no main window after the map-name dialog"
 }
 
 # A plain picture of the given size ("300x10"), made with ImageMagick.

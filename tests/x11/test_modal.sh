@@ -44,7 +44,7 @@ read -r x y _ _ < <(settled_frame_of "$main")
 read -r l _ t _ < <(extents_of "$main")
 # The view lies below the menu bar and the 32-pixel strip; its height is 10.
 view_x=$((x + l)) view_y=$((y + t + client_h - 10))
-xdotool windowactivate --sync "$main" 2>/dev/null
+activate "$main" || fail "the main window could not be activated"
 xdotool mousemove $((view_x + 20)) $((view_y + 2)) click 1 sleep 0.3 \
     mousemove $((view_x + 80)) $((view_y + 8)) click 1
 within 10 has href_dialog || fail "no link dialog after a rectangle"
