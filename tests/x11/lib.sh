@@ -117,7 +117,7 @@ is_active() { [[ $(active_window) == "$1" ]]; }
 
 # Asks the window manager to activate a window, as a click or the taskbar does,
 # and waits (with a deadline, unlike xdotool's --sync) until it is active.
-activate() {
+activate_window() {
     xdotool windowactivate "$1" 2>/dev/null
     within 5 is_active "$1"
 }
@@ -152,7 +152,7 @@ menu_closed() { ! menu_open; }
 choose() {
     local window
     window=$(main_window)
-    activate "$window" || fail "the main window could not be activated"
+    activate_window "$window" || fail "the main window could not be activated"
     for _ in 1 2 3; do
         menu_open || xdotool key "alt+$1"
         within 5 menu_open || fail "Alt+$1 opened no menu"
@@ -169,7 +169,7 @@ answer_map_dialog() {
     local dialog
     dialog=$(map_dialog)
     within 5 framed "$dialog" || fail "the map-name dialog got no frame"
-    activate "$dialog" || fail "the map-name dialog is not active"
+    activate_window "$dialog" || fail "the map-name dialog is not active"
     xdotool key Return
     within 10 eval '! has map_dialog' || fail "the map-name dialog did not close"
     within 20 has main_window || fail "no main window after the map-name dialog"

@@ -44,7 +44,7 @@ read -r x y _ _ < <(settled_frame_of "$main")
 read -r l _ t _ < <(extents_of "$main")
 # The view lies below the menu bar and the 32-pixel strip; its height is 10.
 view_x=$((x + l)) view_y=$((y + t + client_h - 10))
-activate "$main" || fail "the main window could not be activated"
+activate_window "$main" || fail "the main window could not be activated"
 xdotool mousemove $((view_x + 20)) $((view_y + 2)) click 1 sleep 0.3 \
     mousemove $((view_x + 80)) $((view_y + 8)) click 1
 within 10 has href_dialog || fail "no link dialog after a rectangle"
@@ -72,6 +72,29 @@ expect_in_front "main window restored" "$dialog"
 # Still the same modal dialog: Esc cancels it and the main window takes input again.
 xdotool key Escape
 within 10 eval '! has href_dialog' || fail "Esc did not close the link dialog"
+
+# --- The map-name dialog of a picture chosen in the open dialog -----------------
+# Here the main window is on the screen, disabled behind the dialog.
+other_window() {
+    xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | head -n 1
+}
+choose f o # File > Open
+within 10 has other_window || fail "File > Open showed no dialog"
+open_dialog=$(other_window)
+activate_window "$open_dialog" || fail "the open dialog is not active"
+xdotool type --delay 30 "$(picture 200x100)"
+xdotool key Return
+within 20 has map_dialog || fail "no map-name dialog after the open dialog"
+dialog=$(map_dialog)
+within 5 framed "$dialog" || fail "the map-name dialog got no frame"
+minimise_and_expect_back "map-name dialog over the main window" "$dialog"
+screenshot modal-map-over-main-back
+xdotool windowactivate "$main" 2>/dev/null
+sleep 0.5
+expect_in_front "main window activated over the map-name dialog" "$dialog"
+answer_map_dialog
+[[ $(xdotool getwindowname "$(main_window)") == "p200x100.png - Zonefold" ]] ||
+    fail "the picture from the open dialog was not opened"
 quit
 
 echo "PASS"

@@ -50,12 +50,12 @@ main=$(main_window)
 read -r x y _ _ < <(settled_frame_of "$main")
 read -r l _ t _ < <(extents_of "$main")
 view_x=$((x + l)) view_y=$((y + t + menu_h + 32))
-activate "$main" || fail "the main window could not be activated"
+activate_window "$main" || fail "the main window could not be activated"
 xdotool mousemove $((view_x + 20)) $((view_y + 2)) click 1 sleep 0.3 \
     mousemove $((view_x + 80)) $((view_y + 8)) click 1
 within 10 has href_dialog || fail "no link dialog after a rectangle"
 expect_centred "link dialog" "$(href_dialog)" 229 133
-activate "$(href_dialog)" || fail "the link dialog could not be activated"
+activate_window "$(href_dialog)" || fail "the link dialog could not be activated"
 xdotool key Escape
 within 10 eval '! has href_dialog' || fail "the link dialog did not close"
 quit
