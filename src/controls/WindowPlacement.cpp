@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include "ViewGeometry.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,10 +9,24 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace WindowPlacement {
 
 namespace {
+
+const char KeptFrame[] = "zonefoldFrameMargins";
+const char PromisedFrame[] = "zonefoldPromisedFrame";
+
+bool onX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // The frame as the window system has it now; the widget's own frame geometry is
 // only brought up to date by the next move or resize. Nothing (empty margins) while
@@ -24,20 +40,57 @@ QMargins currentFrame(const QWidget *window)
     return whole ? frame : QMargins();
 }
 
-// The frame of a shown window; a hidden one has none on X, and keeps the frame
-// it had when last shown, which it gets back when shown again.
-QMargins knownFrame(QWidget *window)
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
-    static const char property[] = "zonefoldFrameMargins";
-    const QMargins now = currentFrame(window);
-    if (window->isVisible() && !now.isNull()) {
-        window->setProperty(property, QVariant::fromValue(now));
-        return now;
-    }
-    const QVariant kept = window->property(property);
-    return kept.isValid() ? kept.value<QMargins>() : now;
+    const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The frame the window manager will draw around a window not shown yet. It says so
+// on request (_NET_REQUEST_FRAME_EXTENTS) by setting the window's
+// _NET_FRAME_EXTENTS, which is awaited for a moment.
+QMargins promisedFrame(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return QMargins();
+    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+        return QMargins();
+
+    const auto id = xcb_window_t(window->winId());
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+
+    const QDeadlineTimer deadline(300);
+    for (;;) {
+        const xcb_get_property_cookie_t cookie =
+                xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+                xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
+            const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+            // left, right, top, bottom
+            return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+        }
+        if (deadline.hasExpired())
+            return QMargins();
+        QThread::msleep(10);
+    }
+}
 
 // Polls without blocking: the window may be about to run a modal loop.
 void centreWhenFramed(QWidget *window, int triesLeft)
@@ -56,7 +109,7 @@ void centreWhenFramed(QWidget *window, int triesLeft)
 
 void waitForFrame(QWidget *window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->isVisible())
+    if (!onX() || !window->isVisible())
         return;
     const QDeadlineTimer deadline(1000);
     QDeadlineTimer nudge(100);
@@ -75,39 +128,92 @@ void waitForFrame(QWidget *window)
     }
 }
 
+bool isFramed(QWidget *window)
+{
+    return window->isVisible() && !currentFrame(window).isNull();
+}
+
+QMargins frameMargins(QWidget *window)
+{
+    const QMargins now = currentFrame(window);
+    if (window->isVisible() && !now.isNull()) {
+        window->setProperty(KeptFrame, QVariant::fromValue(now));
+        return now;
+    }
+    const QVariant kept = window->property(KeptFrame);
+    if (kept.isValid())
+        return kept.value<QMargins>();
+    if (!onX())
+        return now;
+    QVariant promised = window->property(PromisedFrame);
+    if (!promised.isValid()) {
+        promised = QVariant::fromValue(promisedFrame(window));
+        window->setProperty(PromisedFrame, promised);
+    }
+    return promised.value<QMargins>();
+}
+
+void keepFrame(QWidget *window)
+{
+    if (isFramed(window))
+        frameMargins(window);
+}
+
+QRect frame(QWidget *window)
+{
+    const QMargins margins = frameMargins(window);
+    if (isFramed(window) || window->property(KeptFrame).isValid())
+        return window->geometry().marginsAdded(margins);
+    return QRect(window->pos(), window->size().grownBy(margins));
+}
+
+QRect centredFrame(QWidget *window)
+{
+    const QSize outer = window->size().grownBy(frameMargins(window));
+    return QRect(ViewGeometry::centredOn(outer, QGuiApplication::primaryScreen()->geometry()),
+                 outer);
+}
+
 void centreNow(QWidget *window)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QMargins frame = currentFrame(window);
-    const QSize outer = window->size().grownBy(frame);
-    const QPoint client(screen.x() + (screen.width() - outer.width()) / 2 + frame.left(),
-                        screen.y() + (screen.height() - outer.height()) / 2 + frame.top());
+    const QPoint corner = centredFrame(window).topLeft();
+    if (!isFramed(window) && !window->property(KeptFrame).isValid()) {
+        // Not framed yet: the window manager puts the frame's corner where the
+        // window was moved to.
+        window->move(corner);
+        return;
+    }
+    const QMargins margins = frameMargins(window);
+    const QPoint client = corner + QPoint(margins.left(), margins.top());
     // move() takes the frame's corner by the frame the widget last heard of; aim at
     // the client's corner instead, which is where the window system puts it.
     window->move(client - (window->geometry().topLeft() - window->pos()));
 }
 
-QRect frame(QWidget *window)
-{
-    return window->geometry().marginsAdded(knownFrame(window));
-}
-
 void centreOnScreen(QWidget *window)
 {
     centreNow(window);
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (onX())
         centreWhenFramed(window, 25);
 }
 
 void moveFrame(QWidget *window, const QPoint &topLeft)
 {
-    const QMargins margins = knownFrame(window);
+    const QMargins margins = frameMargins(window);
     window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), window->size()));
 }
 
 void resizeFrame(QWidget *window, const QSize &outerSize)
 {
-    window->resize(outerSize.shrunkBy(knownFrame(window)).expandedTo(QSize(0, 0)));
+    window->resize(outerSize.shrunkBy(frameMargins(window)).expandedTo(QSize(0, 0)));
+}
+
+void showActive(QWidget *window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace WindowPlacement

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -15,8 +16,24 @@ namespace WindowPlacement {
 // window. Returns at once where there is no window manager to wait for.
 void waitForFrame(QWidget *window);
 
-// The window's outer rectangle on the screen, frame and caption bar included.
+// Whether the window manager has framed the window by now.
+bool isFramed(QWidget *window);
+
+// The frame around the client area: as drawn now; for a hidden window, as it was
+// when last shown; for a window never shown, as the window manager says it will
+// draw it. Empty where none is known (no window manager).
+QMargins frameMargins(QWidget *window);
+
+// Takes note of the frame a shown window has, for the time it is hidden: a hidden
+// window has none on X. To be called before the window is hidden.
+void keepFrame(QWidget *window);
+
+// The window's outer rectangle on the screen, frame and caption bar included. A
+// window not framed yet has its frame's corner where it was moved to.
 QRect frame(QWidget *window);
+
+// The outer rectangle the window would have centred on the screen at its size.
+QRect centredFrame(QWidget *window);
 
 // Centres a window on the screen, frame included as far as it is known now.
 void centreNow(QWidget *window);
@@ -28,5 +45,9 @@ void centreOnScreen(QWidget *window);
 
 void moveFrame(QWidget *window, const QPoint &topLeft);
 void resizeFrame(QWidget *window, const QSize &outerSize);
+
+// Shows a window in its normal state, not minimised, raised over the others and
+// active, as a window the program shows is shown.
+void showActive(QWidget *window);
 
 } // namespace WindowPlacement

@@ -74,6 +74,12 @@ QSize fittedOuterSize(const QSize &view, int stripHeight, const QPoint &position
                  cutToScreen(height, position.y(), screen.height()));
 }
 
+QPoint centredOn(const QSize &outer, const QRect &screen)
+{
+    return QPoint(screen.x() + (screen.width() - outer.width()) / 2,
+                  screen.y() + (screen.height() - outer.height()) / 2);
+}
+
 QRectF pictureRectOf(const QRect &viewRect, double scale)
 {
     return QRectF(viewRect.x() / scale, viewRect.y() / scale, viewRect.width() / scale,

@@ -36,6 +36,9 @@ int distance(const QPoint &from, const QPoint &to);
 QSize fittedOuterSize(const QSize &view, int stripHeight, const QPoint &position,
                       const QMargins &frame, const QSize &screen);
 
+// The top-left corner that centres an outer rectangle of this size on the screen.
+QPoint centredOn(const QSize &outer, const QRect &screen);
+
 // The part of the picture that a rectangle of the view shows at `scale`.
 QRectF pictureRectOf(const QRect &viewRect, double scale);
 

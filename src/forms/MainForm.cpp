@@ -7,6 +7,7 @@
 #include "MapForm.h"
 #include "MenuItem.h"
 #include "MenuShortcutFilter.h"
+#include "ModalKeeper.h"
 #include "OpenDialog.h"
 #include "PictureLoader.h"
 #include "PictureView.h"
@@ -60,6 +61,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     picture = QImage();
     programFolder = Application::programFolder();
     setAcceptDrops(true);
+    new ModalKeeper(this);
 }
 
 TfmMain::~TfmMain()
@@ -257,7 +259,22 @@ void TfmMain::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     Application::guard([this] { FormShow(); });
-    // Centred once, on the first showing, with the size the picture gave it.
+    // Centred once, on the first showing, with the size the picture gave it; as
+    // far as the frame is known before the window is on the screen (see setVisible).
+    WindowPlacement::centreNow(this);
+}
+
+void TfmMain::setVisible(bool visible)
+{
+    const bool first = visible && !m_shown;
+    QMainWindow::setVisible(visible);
+    if (!first || !isVisible())
+        return;
+    WindowPlacement::waitForFrame(this);
+    if (m_refit && WindowPlacement::isFramed(this)) {
+        m_refit = false;
+        fitWindowAt(m_refitView, m_refitCorner);
+    }
     WindowPlacement::centreNow(this);
 }
 
@@ -318,7 +335,7 @@ void TfmMain::FormClose()
     settings.shape = currentShape;
     settings.smallLetter = mnSmallLetter->ticked();
     if (fmTag) {
-        const QRect tag = WindowPlacement::frame(fmTag);
+        const QRect tag = fmTag->outerRect();
         settings.tagLeft = tag.x();
         settings.tagTop = tag.y();
         settings.tagWidth = tag.width();
@@ -362,14 +379,17 @@ void TfmMain::mnEndClick(QObject *)
 
 void TfmMain::mnTagClick(QObject *)
 {
-    mnTagWindow->setTicked(fmTag->isVisible());
+    mnTagWindow->setTicked(fmTag->isShown());
 }
 
 void TfmMain::mnTagWindowClick(QObject *)
 {
-    const bool show = !fmTag->isVisible();
+    const bool show = !fmTag->isShown();
     mnTagWindow->setTicked(show);
-    fmTag->setVisible(show);
+    if (show)
+        WindowPlacement::showActive(fmTag);
+    else
+        fmTag->hide();
     btnTag->setDown(show);
 }
 
@@ -510,15 +530,29 @@ bool TfmMain::SizeView(bool fitWindow)
 
 void TfmMain::fitWindow(const QSize &view)
 {
-    const QRect outer = frameGeometry();
-    const QRect client(centralWidget()->mapTo(this, QPoint(0, 0)) + geometry().topLeft(),
-                       centralWidget()->size());
-    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
-                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    const QPoint corner = WindowPlacement::frame(this).topLeft();
+    fitWindowAt(view, corner);
+    // Before the window is on the screen (a picture named on the command line) the
+    // frame is only what the window manager promised, if anything: fitted again
+    // once it is there.
+    m_refit = !WindowPlacement::isFramed(this);
+    m_refitView = view;
+    m_refitCorner = corner;
+}
+
+void TfmMain::fitWindowAt(const QSize &view, const QPoint &corner)
+{
+    // The menu bar lies between the frame and the fitted client area: it counts as frame.
+    const QMargins frame = WindowPlacement::frameMargins(this);
+    const QPoint client = centralWidget()->mapTo(this, QPoint(0, 0));
+    const QSize inner = centralWidget()->size();
+    const QMargins around = frame
+            + QMargins(client.x(), client.y(), width() - client.x() - inner.width(),
+                       height() - client.y() - inner.height());
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const QSize fitted = ViewGeometry::fittedOuterSize(view, bvButtons->height(),
-                                                       outer.topLeft(), frame, screen);
-    resize(fitted - (outer.size() - geometry().size()));
+    const QSize fitted =
+            ViewGeometry::fittedOuterSize(view, bvButtons->height(), corner, around, screen);
+    resize(fitted.shrunkBy(frame));
 }
 
 // --- Drawing --------------------------------------------------------------------

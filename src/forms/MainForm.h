@@ -101,6 +101,10 @@ public:
     // The size the window is fitted to, below the menu bar: the strip and the view.
     QSize clientSize() const;
 
+    // The first showing runs the show handler, then centres the window with the
+    // size it was given there, frame included.
+    void setVisible(bool visible) override;
+
     // State.
     QImage picture;       // the opened picture at its own size; empty until one opens
     QString pendingArea;  // the area line being drawn; empty when none is
@@ -128,11 +132,17 @@ private:
     MenuItem *addItem(QMenu *menu, const QString &caption, void (TfmMain::*handler)(QObject *));
     SpeedButton *addButton(int left, const QString &hint, void (TfmMain::*handler)(QObject *));
     void fitWindow(const QSize &view);
+    void fitWindowAt(const QSize &view, const QPoint &corner);
     void zoomBy(float step, bool reset);
     void placeShape(const QRect &bounds);
 
     QButtonGroup *m_shapeGroup = nullptr;
     bool m_shown = false;
+    // A fit made before the window manager framed the window, to be made again
+    // with the real frame: the view and the frame's corner it was made for.
+    bool m_refit = false;
+    QSize m_refitView;
+    QPoint m_refitCorner;
 };
 
 extern TfmMain *fmMain;

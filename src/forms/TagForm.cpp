@@ -119,6 +119,16 @@ void TfmTag::insertAreaLine(const QString &line)
     cursor.insertText(line + QLatin1Char('\n'));
 }
 
+bool TfmTag::isShown() const
+{
+    return isVisible() && !isMinimized();
+}
+
+QRect TfmTag::outerRect()
+{
+    return m_placed ? WindowPlacement::frame(this) : WindowPlacement::centredFrame(this);
+}
+
 void TfmTag::FormActivate()
 {
     fmMain->mnTagCopy->setTag(1);
@@ -145,6 +155,19 @@ void TfmTag::showEvent(QShowEvent *event)
     WindowPlacement::centreNow(this);
 }
 
+void TfmTag::setVisible(bool visible)
+{
+    const bool first = visible && !m_placed;
+    if (!visible)
+        WindowPlacement::keepFrame(this);
+    QWidget::setVisible(visible);
+    if (!first || !isVisible())
+        return;
+    // Centred again once the frame is there, should it differ from the one promised.
+    WindowPlacement::waitForFrame(this);
+    WindowPlacement::centreNow(this);
+}
+
 void TfmTag::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -157,6 +180,9 @@ void TfmTag::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && fmMain)
         FormActivate();
+    // Minimised, it is no longer shown: its button comes up as when it is hidden.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && fmMain)
+        FormHide();
 }
 
 bool TfmTag::eventFilter(QObject *watched, QEvent *event)

@@ -22,6 +22,15 @@ public:
     // Files a finished area line in front of the document's last line.
     void insertAreaLine(const QString &line);
 
+    // Shown and not minimised.
+    bool isShown() const;
+    // The window's place and size, frame included, shown or hidden; for a window
+    // never shown, where it will open: centred, at its designed size.
+    QRect outerRect();
+
+    // The first showing centres it; hiding keeps note of its frame.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -23,6 +23,8 @@ private slots:
     void distance();
     void fittedOuterSize_data();
     void fittedOuterSize();
+    void centredOn_data();
+    void centredOn();
     void pictureRectOf_data();
     void pictureRectOf();
     void anchored_data();
@@ -195,6 +197,31 @@ void TestViewGeometry::fittedOuterSize()
     QCOMPARE(ViewGeometry::fittedOuterSize(view, 32, position, QMargins(8, 50, 8, 8),
                                            QSize(1920, 1080)),
              expected);
+}
+
+void TestViewGeometry::centredOn_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+
+    // The frame's corner, so that the space above equals the space below.
+    QTest::newRow("296x294 on 1280x1024") << QSize(296, 294) << QRect(0, 0, 1280, 1024)
+                                          << QPoint(492, 365);
+    QTest::newRow("545x141 on 1280x1024, odd space")
+        << QSize(545, 141) << QRect(0, 0, 1280, 1024) << QPoint(367, 441);
+    QTest::newRow("310x1024 on 1280x1024, as high as the screen")
+        << QSize(310, 1024) << QRect(0, 0, 1280, 1024) << QPoint(485, 0);
+    QTest::newRow("296x294 on a screen at 1280,0")
+        << QSize(296, 294) << QRect(1280, 0, 1600, 1200) << QPoint(1932, 453);
+}
+
+void TestViewGeometry::centredOn()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(ViewGeometry::centredOn(outer, screen), expected);
 }
 
 void TestViewGeometry::pictureRectOf_data()

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -294,7 +295,11 @@ void tst_Settings::withoutFileNothingIsApplied()
     QCOMPARE(main->pos(), m_centred);
 
     main->close();
-    const QRect tag = outerRect(fmTag);
+    // Never shown, the tag list is kept where it would open: centred, at its
+    // designed size (no frame on this platform).
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect tag(screen.x() + (screen.width() - 543) / 2,
+                    screen.y() + (screen.height() - 116) / 2, 543, 116);
     QCOMPARE(fileBytes(program.settingsPath()),
              settingsFile(QStringLiteral("Left = %1\r\nTop = %2\r\nShape = rect\r\nLetter = Small\r\n")
                                   .arg(m_centred.x())

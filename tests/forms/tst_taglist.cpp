@@ -70,6 +70,8 @@ private slots:
     void tagsMenuOpenedBringsCheckMarkInLine_data();
     void tagsMenuOpenedBringsCheckMarkInLine();
     void closeBoxRaisesButtonOnly();
+    void minimisedComesBackNormal_data();
+    void minimisedComesBackNormal();
 
     void copyFromMainWindowTakesWholeDocument_data();
     void copyFromMainWindowTakesWholeDocument();
@@ -215,6 +217,39 @@ void tst_TagList::closeBoxRaisesButtonOnly()
 
     QTest::mouseClick(main->btnTag, Qt::LeftButton);
     QVERIFY(fmTag->isVisible());
+    QVERIFY(main->btnTag->isDown());
+    QVERIFY(main->mnTagWindow->ticked());
+}
+
+void tst_TagList::minimisedComesBackNormal_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("btnTag") << true;
+    QTest::newRow("Tags > Show tag window") << false;
+}
+
+// Minimised by the user, the tag list is off the screen: its button comes up, and
+// showing it brings it back in its normal state with one command.
+void tst_TagList::minimisedComesBackNormal()
+{
+    QFETCH(bool, byButton);
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    QTest::mouseClick(main->btnTag, Qt::LeftButton);
+    QVERIFY(fmTag->isVisible());
+
+    fmTag->showMinimized();
+    QVERIFY(!main->btnTag->isDown());
+    emit main->mnTag->aboutToShow();
+    QVERIFY(!main->mnTagWindow->ticked());
+
+    if (byButton)
+        QTest::mouseClick(main->btnTag, Qt::LeftButton);
+    else
+        main->mnTagWindow->trigger();
+    QVERIFY(fmTag->isVisible());
+    QVERIFY(!fmTag->isMinimized());
     QVERIFY(main->btnTag->isDown());
     QVERIFY(main->mnTagWindow->ticked());
 }

@@ -118,6 +118,10 @@ menu_closed() { ! menu_open; }
 choose() {
     local window
     window=$(main_window)
+    # A window the program shows comes up active: the user clicks the main window
+    # before using its menu.
+    xdotool windowactivate "$window" 2>/dev/null || true
+    within 5 eval '[[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]' || true
     for _ in 1 2 3; do
         menu_open || xdotool key --window "$window" "alt+$1"
         within 5 menu_open || fail "Alt+$1 opened no menu"

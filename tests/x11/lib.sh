@@ -1,0 +1,189 @@
+# Helpers shared by the real-X test scripts (sourced, not run): start the program
+# in a folder of its own, find its windows, read their frames as the window
+# manager has them, and wait for things with deadlines.
+#   source "$(dirname "$0")/lib.sh" "$binary"
+
+binary=$1
+work=$(mktemp -d)
+pid=
+
+cleanup() {
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command until it succeeds, for up to $1 seconds.
+within() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+within 10 wm_ready || fail "no window manager"
+
+# The program writes its settings beside its executable: run a copy in $work.
+cp "$binary" "$work/zonefold"
+
+# Starts the program with the given arguments; a settings file in $work stays.
+start() {
+    (cd "$work" && exec ./zonefold "$@") &
+    pid=$!
+}
+
+exited() { ! kill -0 "$pid" 2>/dev/null; }
+
+# Ends the program through the main window's close box.
+quit() {
+    wmctrl -i -c "$(main_window)"
+    within 20 exited || fail "the program did not end"
+    wait "$pid" || fail "exit status $? at the end"
+    pid=
+}
+
+# The visible top-level window of the program whose title matches $1.
+window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
+main_window() { window_named 'Zonefold$'; }
+tag_window() { window_named '^タグリスト$'; }
+map_dialog() { window_named '^Map Name$'; }
+href_dialog() { window_named '^タグ設定$'; }
+has() { [[ -n $("$1") ]]; }
+
+framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
+
+# "left right top bottom": the frame the window manager drew around the window.
+extents_of() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
+
+# "width height" of the client area.
+client_size() {
+    [[ -n $1 ]] || fail "client_size of no window" # xwininfo would wait for a click
+    xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}'
+}
+
+# "left top width height" of a window's frame on the screen. xwininfo gives the
+# client area's place; the window manager publishes the frame's extents around it.
+frame_of() {
+    local id=$1 info left right top bottom x y w h
+    [[ -n $id ]] || fail "frame_of no window" # xwininfo would wait for a click
+    read -r left right top bottom < <(extents_of "$id")
+    info=$(xwininfo -id "$id")
+    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# Waits until the window's frame stops moving (the same for half a second), then
+# prints it.
+settled_frame_of() {
+    local id=$1 last now same=0
+    [[ -n $id ]] || fail "settled_frame_of no window"
+    within 5 framed "$id" || fail "window $id got no frame"
+    last=$(frame_of "$id")
+    for _ in $(seq 40); do
+        sleep 0.1
+        now=$(frame_of "$id")
+        if [[ $now == "$last" ]]; then
+            ((++same >= 5)) && break
+        else
+            same=0
+        fi
+        last=$now
+    done
+    echo "$last"
+}
+
+# "width height" of the screen.
+screen_size() { xdpyinfo | awk '/dimensions:/ {sub("x", " ", $2); print $2}'; }
+
+# The WM_STATE of a window: Normal, Iconic, or nothing once withdrawn.
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/ {print $NF}'; }
+is_iconic() { [[ $(wm_state "$1") == Iconic ]]; }
+is_normal() { [[ $(wm_state "$1") == Normal ]]; }
+
+active_window() { xdotool getactivewindow 2>/dev/null; }
+is_active() { [[ $(active_window) == "$1" ]]; }
+
+# Asks the window manager to activate a window, as a click or the taskbar does,
+# and waits (with a deadline, unlike xdotool's --sync) until it is active.
+activate_window() {
+    xdotool windowactivate "$1" 2>/dev/null
+    within 5 is_active "$1"
+}
+
+# Whether window $2 lies above window $1 in the window manager's stacking order.
+stacked_above() {
+    local order
+    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+    local below above i=0 w
+    for w in $order; do
+        ((w == $1)) && below=$i
+        ((w == $2)) && above=$i
+        ((++i))
+    done
+    [[ -n $below && -n $above ]] && ((above > below))
+}
+
+menu_open() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        # Of the program's windows only the menus bypass the window manager.
+        xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+menu_closed() { ! menu_open; }
+
+# Chooses a menu entry of the main window with the keyboard, as a user does who
+# first clicks the main window: Alt and the menu's letter, then the entry's letter
+# once the menu is up; a letter that arrives before the menu is ready is lost, so
+# it is typed again.
+choose() {
+    local window
+    window=$(main_window)
+    activate_window "$window" || fail "the main window could not be activated"
+    for _ in 1 2 3; do
+        menu_open || xdotool key "alt+$1"
+        within 5 menu_open || fail "Alt+$1 opened no menu"
+        sleep 0.3
+        xdotool key "$2" 2>/dev/null || true
+        within 2 menu_closed && return 0
+    done
+    fail "the entry $2 of the menu Alt+$1 was not chosen"
+}
+
+# Answers the map-name dialog that opening a picture brings up.
+answer_map_dialog() {
+    within 20 has map_dialog || fail "no map-name dialog"
+    local dialog
+    dialog=$(map_dialog)
+    within 5 framed "$dialog" || fail "the map-name dialog got no frame"
+    activate_window "$dialog" || fail "the map-name dialog is not active"
+    xdotool key Return
+    within 10 eval '! has map_dialog' || fail "the map-name dialog did not close"
+    within 20 has main_window || fail "no main window after the map-name dialog"
+}
+
+# A plain picture of the given size ("300x10"), made with ImageMagick.
+picture() {
+    local file="$work/p$1.png"
+    [[ -f $file ]] || convert -size "$1" xc:skyblue "$file"
+    echo "$file"
+}
+
+# Saves a screenshot of the whole screen beside the test's log, for a look.
+screenshot() {
+    local dir=${ZONEFOLD_SHOTS:-${TMPDIR:-/tmp}}
+    import -window root -depth 8 "$dir/$1.png" 2>/dev/null && echo "screenshot: $dir/$1.png"
+}
