@@ -1,10 +1,13 @@
 #include "PictureView.h"
 
+#include "ShapeBand.h"
 #include "ViewGeometry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+
+#include <cmath>
 
 PictureView::PictureView(QWidget *parent) : QWidget(parent)
 {
@@ -49,8 +52,12 @@ void PictureView::paintEvent(QPaintEvent *event)
         painter.fillRect(exposed, palette().color(QPalette::Button));
         return;
     }
-    painter.fillRect(exposed, Qt::white);
+    // White shows only where no picture lies, or through its transparent pixels.
+    for (const QRect &background : QRegion(exposed).subtracted(opaqueArea()))
+        painter.fillRect(background, Qt::white);
     paintPicture(painter, exposed);
+    if (m_band)
+        m_band->paintNegative(painter);
     if (!m_lines.isEmpty()) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -58,6 +65,19 @@ void PictureView::paintEvent(QPaintEvent *event)
         for (const QLine &line : std::as_const(m_lines))
             painter.drawLine(line);
     }
+}
+
+// The view pixels the picture paints over completely.
+QRect PictureView::opaqueArea() const
+{
+    if (m_picture.isNull() || m_picture.hasAlphaChannel())
+        return QRect();
+    if (m_unscaled)
+        return m_picture.rect();
+    // A pixel is the picture's when its centre lies on it; half a pixel off the
+    // stretched edge, in case the edge is rounded the other way.
+    return QRect(0, 0, int(std::floor(m_picture.width() * m_scale - 0.5)),
+                 int(std::floor(m_picture.height() * m_scale - 0.5)));
 }
 
 void PictureView::paintPicture(QPainter &painter, const QRect &exposed) const

@@ -7,11 +7,15 @@
 #include <QVector>
 #include <QWidget>
 
+class ShapeBand;
+
 // The view: the picture shown at a scale. Only the exposed part is ever drawn,
 // straight from the picture, so a far zoomed-in view costs no more memory or time
 // than a screenful. Lines drawn on the view invert the pixels they cover; drawing
 // the same line again restores them, and every new rendering wipes them all.
-// Presses, moves and double clicks are passed on as signals in view coordinates.
+// The rubber band of rectangles and circles is drawn by the view too, over the
+// picture. Presses, moves and double clicks are passed on as signals in view
+// coordinates.
 class PictureView : public QWidget, public Component
 {
     Q_OBJECT
@@ -25,6 +29,8 @@ public:
     // Inverts the pixels of the line from `from` to `to` (a line drawn twice vanishes).
     void invertLine(const QPoint &from, const QPoint &to);
     const QVector<QLine> &invertedLines() const { return m_lines; }
+    // The band drawn over the picture; it tells the view what to repaint.
+    void setBand(const ShapeBand *band) { m_band = band; }
 
     // What the view shows in the rectangle, as painted on screen (lines included).
     QImage grabView(const QRect &rect);
@@ -42,10 +48,12 @@ protected:
 
 private:
     void paintPicture(QPainter &painter, const QRect &exposed) const;
+    QRect opaqueArea() const;
 
     QImage m_picture;
     double m_scale = 1.0;
     bool m_unscaled = true;
     bool m_rendered = false; // before the first rendering the view is plain background
     QVector<QLine> m_lines;
+    const ShapeBand *m_band = nullptr;
 };

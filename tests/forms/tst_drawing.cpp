@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -27,9 +29,25 @@ public:
     explicit Board(const QString &shape, const QSize &pictureSize = QSize(500, 400))
     {
         m_program.start();
+        open(shape, writePicture(m_program.folder(), QStringLiteral("photo.png"), pictureSize));
+    }
+
+    Board(const QString &shape, const QImage &picture)
+    {
+        m_program.start();
+        const QString photo = QDir(m_program.folder()).filePath(QStringLiteral("photo.png"));
+        QVERIFY(picture.save(photo));
+        open(shape, photo);
+    }
+
+    TfmMain *main() const { return m_program.main(); }
+    PictureView *graph() const { return main()->Graph; }
+    Program &program() { return m_program; }
+
+    QPoint inWindow(const QPoint &viewPoint) const { return graph()->mapTo(main(), viewPoint); }
+    void open(const QString &shape, const QString &photo)
+    {
         main()->move(0, 0); // the whole view on the screen
-        const QString photo
-                = writePicture(m_program.folder(), QStringLiteral("photo.png"), pictureSize);
         acceptModal();
         main()->OpenImage(photo);
         if (shape == QLatin1String("circle"))
@@ -39,11 +57,6 @@ public:
         QApplication::processEvents();
     }
 
-    TfmMain *main() const { return m_program.main(); }
-    PictureView *graph() const { return main()->Graph; }
-    Program &program() { return m_program; }
-
-    QPoint inWindow(const QPoint &viewPoint) const { return graph()->mapTo(main(), viewPoint); }
 
     // Steps separated by blanks. "L50,40" a left click at view (50,40), "M" middle,
     // "R" right; "L+" press only, "L-" release only; "LL" a double click; "m50,40"
@@ -190,6 +203,34 @@ QString compareView(const Board &board, const QImage &reference, const QImage &s
     return QString();
 }
 
+// Gathers what the view repaints.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *view) { view->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// Where a band of `shape` spanning `bounds` inverts the view: 1 for certain, 0
+// for certain not, -1 on a circle's rim, where the pixel grid decides.
+int bandAt(const QString &shape, const QRect &bounds, QPoint v)
+{
+    if (shape == QLatin1String("rect"))
+        return bounds.contains(v) ? 1 : 0;
+    const QPointF centre = QRectF(bounds).center();
+    const double r = bounds.width() / 2.0;
+    const double from = std::hypot(v.x() + 0.5 - centre.x(), v.y() + 0.5 - centre.y());
+    return from < r - 1 ? 1 : from > r + 1 ? 0 : -1;
+}
+
 } // namespace
 
 // The press and move handlers, one state-table row at a time.
@@ -203,6 +244,10 @@ private slots:
     void bandIsNegative();
     void polygonLines_data();
     void polygonLines();
+    void bandMoveRepaintsItsChange_data();
+    void bandMoveRepaintsItsChange();
+    void bandAfterMovesAsRepaintedWhole_data();
+    void bandAfterMovesAsRepaintedWhole();
 };
 
 void tst_Drawing::gestures_data()
@@ -533,6 +578,162 @@ void tst_Drawing::polygonLines()
     const auto none = [](QPoint) { return false; };
     const auto all = [](QPoint) { return true; };
     QCOMPARE(compareView(board, before, board.screen(), none, all), QString());
+}
+
+// A band move repaints the pixels that enter or leave the band, not the part of
+// the view that stays inside or outside it.
+void tst_Drawing::bandMoveRepaintsItsChange_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QPoint>("kept"); // a pixel inside the band before and after
+
+    const QString rect = QStringLiteral("rect");
+    const QString circle = QStringLiteral("circle");
+    QTest::newRow("rect grows") << rect << QString() << QPoint(300, 250) << QPoint(350, 300)
+                                << QPoint(150, 150);
+    QTest::newRow("rect shrinks, zoom +2")
+            << rect << "in in in in" << QPoint(400, 300) << QPoint(250, 200) << QPoint(150, 150);
+    QTest::newRow("rect crosses its corner")
+            << rect << QString() << QPoint(300, 250) << QPoint(40, 40) << QPoint(-1, -1);
+    QTest::newRow("circle grows") << circle << QString() << QPoint(200, 100) << QPoint(230, 100)
+                                  << QPoint(100, 100);
+}
+
+void tst_Drawing::bandMoveRepaintsItsChange()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, zoom);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QPoint, kept);
+
+    Board board(shape);
+    board.run(zoom);
+    board.run(QStringLiteral("L100,100 m%1,%2").arg(from.x()).arg(from.y()));
+    const QRect before = board.main()->theShape->geometry();
+    PaintedRegion painted(board.graph());
+    board.run(QStringLiteral("m%1,%2").arg(to.x()).arg(to.y()));
+    const QRect after = board.main()->theShape->geometry();
+    QVERIFY(before != after);
+
+    QVERIFY(!painted.region.isEmpty());
+    if (kept != QPoint(-1, -1))
+        QVERIFY(!painted.region.contains(kept));
+    for (const QRect &part : painted.region) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const int was = bandAt(shape, before, QPoint(x, y));
+                const int is = bandAt(shape, after, QPoint(x, y));
+                // A circle may repaint a few pixels beyond its rim.
+                const int rim = shape == QLatin1String("rect") ? 0 : 2;
+                const auto nearRim = [&](const QRect &b) {
+                    return bandAt(shape, b.adjusted(-rim, -rim, rim, rim), QPoint(x, y))
+                            != bandAt(shape, b.adjusted(rim, rim, -rim, -rim), QPoint(x, y));
+                };
+                QVERIFY2(was != is || was == -1 || nearRim(before) || nearRim(after),
+                        qPrintable(QStringLiteral("%1,%2 repainted").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+// However the band came to where it is, the screen shows what a repaint of the
+// whole view shows: the pixels that left the band are the picture again, exactly.
+void tst_Drawing::bandAfterMovesAsRepaintedWhole_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<QString>("moves");
+
+    const QString rect = QStringLiteral("rect");
+    const QString circle = QStringLiteral("circle");
+    const QString unzoomed;
+    // Growing, shrinking, crossing the first corner, nothing, one pixel; in view
+    // coordinates from the top-left corner of the part shown.
+    const QString around = QStringLiteral("L200,150 m400,300 m320,240 m90,60 m250,170 m210,330 "
+                                          "m201,151 m200,150 m30,20 m180,130 m380,280");
+    QTest::newRow("rect") << rect << unzoomed << QPoint() << false << around;
+    QTest::newRow("circle") << circle << unzoomed << QPoint() << false << around;
+    QTest::newRow("circle cancelled and started again")
+            << circle << unzoomed << QPoint() << false
+            << around + QStringLiteral(" R1,1 L200,150 m260,150");
+    QTest::newRow("rect zoom +2 scrolled")
+            << rect << "in in in in" << QPoint(500, 400) << false << around;
+    QTest::newRow("circle zoom +2 scrolled")
+            << circle << "in in in in" << QPoint(500, 400) << false << around;
+    QTest::newRow("rect zoom +0.5") << rect << "in" << QPoint() << false << around;
+    QTest::newRow("circle zoom +1.5") << circle << "in in in" << QPoint() << false << around;
+    QTest::newRow("rect translucent picture") << rect << unzoomed << QPoint() << true << around;
+    QTest::newRow("circle translucent picture, zoom +1")
+            << circle << "in in" << QPoint() << true << around;
+}
+
+void tst_Drawing::bandAfterMovesAsRepaintedWhole()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, zoom);
+    QFETCH(QPoint, scroll);
+    QFETCH(bool, translucent);
+    QFETCH(QString, moves);
+
+    // The left half opaque, the right half see-through on the left and clear on the
+    // right, so the view's white shows through.
+    QImage picture(500, 400, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = patternColor(x, y);
+            const int alpha = !translucent || x < 250 ? 255 : x < 400 ? 128 : 0;
+            picture.setPixel(x, y, qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+        }
+    }
+    Board board(shape, picture);
+    board.run(zoom);
+    board.main()->ScrollBox1->horizontalScrollBar()->setValue(scroll.x());
+    board.main()->ScrollBox1->verticalScrollBar()->setValue(scroll.y());
+    QCOMPARE(-board.graph()->pos(), scroll);
+    const QRect area = board.shownView();
+    QVERIFY(area.width() > 400 && area.height() > 330);
+    QStringList steps = moves.split(QLatin1Char(' '));
+    for (QString &step : steps) {
+        const QStringList xy = step.mid(1).split(QLatin1Char(','));
+        step = step.left(1) + QStringLiteral("%1,%2")
+                                      .arg(area.x() + xy.value(0).toInt())
+                                      .arg(area.y() + xy.value(1).toInt());
+    }
+    board.run(steps.join(QLatin1Char(' ')));
+    QVERIFY(board.main()->theShape->isVisible());
+
+    const QImage shown = board.screen().copy(QRect(board.inWindow(area.topLeft()), area.size()));
+    const QImage whole = board.graph()->grabView(area).convertToFormat(shown.format());
+    QCOMPARE(shown.size(), whole.size());
+    // A view stretched by an odd number of half steps (a scale of a fraction) is
+    // smoothed part by part; a level off at most.
+    const int tolerance = zoom.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() % 2;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            QVERIFY2(levels(shown.pixel(x, y), whole.pixel(x, y)) <= tolerance,
+                    qPrintable(QStringLiteral("view %1,%2: shows %3, a repaint %4")
+                                       .arg(area.x() + x)
+                                       .arg(area.y() + y)
+                                       .arg(rgb(shown.pixel(x, y)), 6, 16, QLatin1Char('0'))
+                                       .arg(rgb(whole.pixel(x, y)), 6, 16, QLatin1Char('0'))));
+        }
+    }
+    if (translucent) {
+        // The clear part shows white, or its negative inside the band.
+        const QRect band = board.main()->theShape->geometry();
+        const double scale = board.main()->Graph->width() / 500.0;
+        const QPoint clear(int(450 * scale), int(20 * scale));
+        if (area.contains(clear) && bandAt(shape, band, clear) != -1) {
+            const QPoint at = clear - area.topLeft();
+            QCOMPARE(rgb(shown.pixel(at)), bandAt(shape, band, clear) ? 0u : 0xffffffu);
+        }
+    }
 }
 
 QTEST_MAIN(tst_Drawing)
