@@ -50,6 +50,9 @@ void PictureView::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     if (!m_rendered) {
         painter.fillRect(exposed, palette().color(QPalette::Button));
+        // The band shows even before the first picture, as a negative of the canvas.
+        if (m_band)
+            m_band->paintNegative(painter);
         return;
     }
     // White shows only where no picture lies, or through its transparent pixels.

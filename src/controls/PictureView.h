@@ -32,7 +32,8 @@ public:
     // The band drawn over the picture; it tells the view what to repaint.
     void setBand(const ShapeBand *band) { m_band = band; }
 
-    // What the view shows in the rectangle, as painted on screen (lines included).
+    // What the view shows in the rectangle, as painted on screen (band and lines
+    // included).
     QImage grabView(const QRect &rect);
 
 signals:

@@ -248,6 +248,7 @@ private slots:
     void bandMoveRepaintsItsChange();
     void bandAfterMovesAsRepaintedWhole_data();
     void bandAfterMovesAsRepaintedWhole();
+    void bandBeforeAnyPicture();
 };
 
 void tst_Drawing::gestures_data()
@@ -734,6 +735,27 @@ void tst_Drawing::bandAfterMovesAsRepaintedWhole()
             QCOMPARE(rgb(shown.pixel(at)), bandAt(shape, band, clear) ? 0u : 0xffffffu);
         }
     }
+}
+
+// Before any picture is opened the band is the negative of the empty canvas.
+void tst_Drawing::bandBeforeAnyPicture()
+{
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    PictureView *graph = main->Graph;
+    const QImage canvas = graph->grabView(graph->rect());
+    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(20, 30));
+    QTest::mouseMove(graph, QPoint(90, 70));
+    QApplication::processEvents();
+    QCOMPARE(main->theShape->geometry(), QRect(20, 30, 70, 40));
+
+    const QImage shown = main->screen()->grabWindow(main->winId()).toImage();
+    const auto at = [&](int x, int y) { return rgb(shown.pixel(graph->mapTo(main, QPoint(x, y)))); };
+    QCOMPARE(at(50, 50), negative(canvas.pixel(50, 50)));
+    QCOMPARE(at(89, 69), negative(canvas.pixel(89, 69)));
+    QCOMPARE(at(90, 70), rgb(canvas.pixel(90, 70)));
+    QCOMPARE(at(10, 50), rgb(canvas.pixel(10, 50)));
 }
 
 QTEST_MAIN(tst_Drawing)
