@@ -167,7 +167,8 @@ double fullPageScrollMs(TfmMain *main, float level)
 }
 
 // One rubber-band move at zoom +2: the pointer moves while a rectangle band is
-// shown, and the window repaints what changed (the band's old and new bounds).
+// shown, and the window repaints what changed (the pixels entering or leaving
+// the band).
 double rubberBandMoveMs(TfmMain *main)
 {
     zoomTo(main, 2.0f);

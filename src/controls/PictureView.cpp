@@ -36,7 +36,24 @@ void PictureView::invertLine(const QPoint &from, const QPoint &to)
     // Inverting is its own undo: a line already on the view comes off again.
     if (!m_lines.removeOne(line))
         m_lines.append(line);
-    update(QRect(from, to).normalized().adjusted(-1, -1, 1, 1));
+    update(lineReach(line));
+}
+
+QRegion PictureView::lineReach(const QLine &line)
+{
+    // A line's pixels lie within a pixel of it: a chain of short boxes along it
+    // holds them, so a long slanting line repaints a strip, not all of its bounds.
+    constexpr int Stride = 8;
+    const QPoint delta = line.p2() - line.p1();
+    const int steps = qMax(1, qMax(qAbs(delta.x()), qAbs(delta.y())) / Stride);
+    QRegion reach;
+    QPoint from = line.p1();
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint to = line.p1() + delta * step / steps;
+        reach += QRect(from, to).normalized().adjusted(-2, -2, 2, 2);
+        from = to;
+    }
+    return reach;
 }
 
 QImage PictureView::grabView(const QRect &rect)

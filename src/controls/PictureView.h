@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLine>
+#include <QRegion>
 #include <QVector>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ protected:
 private:
     void paintPicture(QPainter &painter, const QRect &exposed) const;
     QRect opaqueArea() const;
+    static QRegion lineReach(const QLine &line);
 
     QImage m_picture;
     double m_scale = 1.0;

@@ -231,6 +231,17 @@ int bandAt(const QString &shape, const QRect &bounds, QPoint v)
     return from < r - 1 ? 1 : from > r + 1 ? 0 : -1;
 }
 
+// How far the centre of pixel v lies from the line from a to b.
+double distanceTo(QPoint v, QPoint a, QPoint b)
+{
+    const QPointF p(v.x() + 0.5, v.y() + 0.5);
+    const QPointF ab = b - a;
+    const double length = QPointF::dotProduct(ab, ab);
+    const double t = length == 0 ? 0 : qBound(0.0, QPointF::dotProduct(p - a, ab) / length, 1.0);
+    const QPointF nearest = QPointF(a) + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
 } // namespace
 
 // The press and move handlers, one state-table row at a time.
@@ -244,10 +255,10 @@ private slots:
     void bandIsNegative();
     void polygonLines_data();
     void polygonLines();
-    void bandMoveRepaintsItsChange_data();
-    void bandMoveRepaintsItsChange();
-    void bandAfterMovesAsRepaintedWhole_data();
-    void bandAfterMovesAsRepaintedWhole();
+    void moveRepaintsOnlyItsChange_data();
+    void moveRepaintsOnlyItsChange();
+    void movesShowAsRepaintedWhole_data();
+    void movesShowAsRepaintedWhole();
     void bandBeforeAnyPicture();
 };
 
@@ -582,28 +593,34 @@ void tst_Drawing::polygonLines()
 }
 
 // A band move repaints the pixels that enter or leave the band, not the part of
-// the view that stays inside or outside it.
-void tst_Drawing::bandMoveRepaintsItsChange_data()
+// the view that stays inside or outside it; a rubber line's move repaints a strip
+// along the old line and the new.
+void tst_Drawing::moveRepaintsOnlyItsChange_data()
 {
     QTest::addColumn<QString>("shape");
     QTest::addColumn<QString>("zoom");
     QTest::addColumn<QPoint>("from");
     QTest::addColumn<QPoint>("to");
-    QTest::addColumn<QPoint>("kept"); // a pixel inside the band before and after
+    QTest::addColumn<QPoint>("kept"); // a pixel that must not be repainted
 
     const QString rect = QStringLiteral("rect");
     const QString circle = QStringLiteral("circle");
+    const QString poly = QStringLiteral("poly");
     QTest::newRow("rect grows") << rect << QString() << QPoint(300, 250) << QPoint(350, 300)
                                 << QPoint(150, 150);
     QTest::newRow("rect shrinks, zoom +2")
             << rect << "in in in in" << QPoint(400, 300) << QPoint(250, 200) << QPoint(150, 150);
     QTest::newRow("rect crosses its corner")
-            << rect << QString() << QPoint(300, 250) << QPoint(40, 40) << QPoint(-1, -1);
+            << rect << QString() << QPoint(300, 250) << QPoint(40, 40) << QPoint();
     QTest::newRow("circle grows") << circle << QString() << QPoint(200, 100) << QPoint(230, 100)
                                   << QPoint(100, 100);
+    QTest::newRow("poly line turns") << poly << QString() << QPoint(400, 300) << QPoint(400, 120)
+                                     << QPoint(150, 250);
+    QTest::newRow("poly line turns, zoom +1.5")
+            << poly << "in in in" << QPoint(120, 330) << QPoint(380, 330) << QPoint(300, 150);
 }
 
-void tst_Drawing::bandMoveRepaintsItsChange()
+void tst_Drawing::moveRepaintsOnlyItsChange()
 {
     QFETCH(QString, shape);
     QFETCH(QString, zoom);
@@ -613,37 +630,43 @@ void tst_Drawing::bandMoveRepaintsItsChange()
 
     Board board(shape);
     board.run(zoom);
+    const QPoint anchor(100, 100);
     board.run(QStringLiteral("L100,100 m%1,%2").arg(from.x()).arg(from.y()));
     const QRect before = board.main()->theShape->geometry();
     PaintedRegion painted(board.graph());
     board.run(QStringLiteral("m%1,%2").arg(to.x()).arg(to.y()));
     const QRect after = board.main()->theShape->geometry();
-    QVERIFY(before != after);
 
     QVERIFY(!painted.region.isEmpty());
-    if (kept != QPoint(-1, -1))
+    if (!kept.isNull())
         QVERIFY(!painted.region.contains(kept));
+    const auto changed = [&](QPoint v) {
+        // A strip that holds a line, at most 9 pixels to each side of it.
+        if (shape == QLatin1String("poly"))
+            return distanceTo(v, anchor, from) <= 9 || distanceTo(v, anchor, to) <= 9;
+        const int was = bandAt(shape, before, v);
+        const int is = bandAt(shape, after, v);
+        // A circle may repaint a few pixels beyond its rim.
+        const int rim = shape == QLatin1String("rect") ? 0 : 2;
+        const auto nearRim = [&](const QRect &b) {
+            return bandAt(shape, b.adjusted(-rim, -rim, rim, rim), v)
+                    != bandAt(shape, b.adjusted(rim, rim, -rim, -rim), v);
+        };
+        return was != is || was == -1 || nearRim(before) || nearRim(after);
+    };
     for (const QRect &part : painted.region) {
         for (int y = part.top(); y <= part.bottom(); ++y) {
-            for (int x = part.left(); x <= part.right(); ++x) {
-                const int was = bandAt(shape, before, QPoint(x, y));
-                const int is = bandAt(shape, after, QPoint(x, y));
-                // A circle may repaint a few pixels beyond its rim.
-                const int rim = shape == QLatin1String("rect") ? 0 : 2;
-                const auto nearRim = [&](const QRect &b) {
-                    return bandAt(shape, b.adjusted(-rim, -rim, rim, rim), QPoint(x, y))
-                            != bandAt(shape, b.adjusted(rim, rim, -rim, -rim), QPoint(x, y));
-                };
-                QVERIFY2(was != is || was == -1 || nearRim(before) || nearRim(after),
+            for (int x = part.left(); x <= part.right(); ++x)
+                QVERIFY2(changed(QPoint(x, y)),
                         qPrintable(QStringLiteral("%1,%2 repainted").arg(x).arg(y)));
-            }
         }
     }
 }
 
-// However the band came to where it is, the screen shows what a repaint of the
-// whole view shows: the pixels that left the band are the picture again, exactly.
-void tst_Drawing::bandAfterMovesAsRepaintedWhole_data()
+// However the band or the rubber lines came to where they are, the screen shows
+// what a repaint of the whole view shows: the pixels they left are the picture
+// again, exactly.
+void tst_Drawing::movesShowAsRepaintedWhole_data()
 {
     QTest::addColumn<QString>("shape");
     QTest::addColumn<QString>("zoom");
@@ -672,9 +695,15 @@ void tst_Drawing::bandAfterMovesAsRepaintedWhole_data()
     QTest::newRow("rect translucent picture") << rect << unzoomed << QPoint() << true << around;
     QTest::newRow("circle translucent picture, zoom +1")
             << circle << "in in" << QPoint() << true << around;
+    // Vertices at 320,240 and 30,20; the rubber line swings around each.
+    const QString lines = QStringLiteral("L200,150 m400,300 m320,240 L320,240 m90,60 m250,170 "
+                                         "m210,330 m30,20 L30,20 m380,280 m201,151 m380,40");
+    QTest::newRow("poly") << QStringLiteral("poly") << unzoomed << QPoint() << false << lines;
+    QTest::newRow("poly zoom +1.5 scrolled")
+            << QStringLiteral("poly") << "in in in" << QPoint(300, 200) << false << lines;
 }
 
-void tst_Drawing::bandAfterMovesAsRepaintedWhole()
+void tst_Drawing::movesShowAsRepaintedWhole()
 {
     QFETCH(QString, shape);
     QFETCH(QString, zoom);
@@ -707,7 +736,8 @@ void tst_Drawing::bandAfterMovesAsRepaintedWhole()
                                       .arg(area.y() + xy.value(1).toInt());
     }
     board.run(steps.join(QLatin1Char(' ')));
-    QVERIFY(board.main()->theShape->isVisible());
+    QVERIFY(shape == QLatin1String("poly") ? !board.graph()->invertedLines().isEmpty()
+                                           : board.main()->theShape->isVisible());
 
     const QImage shown = board.screen().copy(QRect(board.inWindow(area.topLeft()), area.size()));
     const QImage whole = board.graph()->grabView(area).convertToFormat(shown.format());
