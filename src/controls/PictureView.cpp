@@ -56,6 +56,11 @@ QRegion PictureView::lineReach(const QLine &line)
     return reach;
 }
 
+void PictureView::setBand(const ShapeBand *band)
+{
+    m_band = band;
+}
+
 QImage PictureView::grabView(const QRect &rect)
 {
     return grab(rect).toImage();

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLine>
+#include <QPointer>
 #include <QRegion>
 #include <QVector>
 #include <QWidget>
@@ -31,7 +32,7 @@ public:
     void invertLine(const QPoint &from, const QPoint &to);
     const QVector<QLine> &invertedLines() const { return m_lines; }
     // The band drawn over the picture; it tells the view what to repaint.
-    void setBand(const ShapeBand *band) { m_band = band; }
+    void setBand(const ShapeBand *band);
 
     // What the view shows in the rectangle, as painted on screen (band and lines
     // included).
@@ -58,5 +59,5 @@ private:
     bool m_unscaled = true;
     bool m_rendered = false; // before the first rendering the view is plain background
     QVector<QLine> m_lines;
-    const ShapeBand *m_band = nullptr;
+    QPointer<const ShapeBand> m_band;
 };
