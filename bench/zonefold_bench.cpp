@@ -1,4 +1,5 @@
-// Speed and memory figures for a large photo: decoding, opening, zooming and painting.
+// Speed and memory figures for a large photo: decoding, opening, zooming, scrolling
+// and painting.
 //
 //   QT_QPA_PLATFORM=offscreen zonefold_bench
 //
@@ -135,14 +136,43 @@ void scrollToMiddle(QScrollArea *box)
         bar->setValue(bar->maximum() / 2);
 }
 
+void zoomTo(TfmMain *main, float level)
+{
+    while (main->zoom < level)
+        main->mnBigClick(main->mnBig);
+    while (main->zoom > level)
+        main->mnSmallClick(main->mnSmall);
+}
+
+// One full-page scroll at a zoom: the scroll box moves down (then up) by a whole
+// page, so that nothing of the old page can be kept and the window repaints all
+// of the visible view, as a Page Down key does.
+double fullPageScrollMs(TfmMain *main, float level)
+{
+    zoomTo(main, level);
+    scrollToMiddle(main->ScrollBox1);
+    QApplication::processEvents();
+    QScrollBar *bar = main->ScrollBox1->verticalScrollBar();
+    const int middle = bar->value();
+    std::vector<double> scrolls;
+    for (int i = 0; i < 21; ++i) {
+        const int page = i % 2 ? -bar->pageStep() : bar->pageStep();
+        scrolls.push_back(milliseconds([&] {
+            bar->setValue(bar->value() + page);
+            QApplication::processEvents(); // paints the new page
+        }));
+    }
+    bar->setValue(middle);
+    QApplication::processEvents();
+    return median(scrolls);
+}
+
 // One rubber-band move at zoom +2: the pointer moves while a rectangle band is
-// shown, and the window repaints what changed (the band's old and new bounds).
+// shown, and the window repaints what changed (the pixels entering or leaving
+// the band).
 double rubberBandMoveMs(TfmMain *main)
 {
-    while (main->zoom < 2.0f)
-        main->mnBigClick(main->mnBig);
-    while (main->zoom > 2.0f)
-        main->mnSmallClick(main->mnSmall);
+    zoomTo(main, 2.0f);
     main->mnSRectClick(main->mnSRect);
     scrollToMiddle(main->ScrollBox1);
     QApplication::processEvents();
@@ -251,6 +281,8 @@ int measure(const QString &file, int argc, char **argv)
             << ' ' << median(handlers) << ' ' << median(steps) << ' ' << median(repaints) << '\n';
     }
 
+    out << "scroll_2_ms " << fullPageScrollMs(main, 2.0f) << '\n';
+    out << "scroll_4_ms " << fullPageScrollMs(main, 4.0f) << '\n';
     out << "band_move_ms " << rubberBandMoveMs(main) << '\n';
 
     Forms::destroy();
@@ -351,6 +383,8 @@ int run(int argc, char **argv)
         row(QStringLiteral("  zoom step with its repaint (ms)"), zoomCell(3));
         row(QStringLiteral("  repaint of the visible view (ms)"), zoomCell(4));
     }
+    row(QStringLiteral("full-page scroll at zoom +2 (ms)"), value("scroll_2_ms", 2));
+    row(QStringLiteral("full-page scroll at zoom +4 (ms)"), value("scroll_4_ms", 2));
     row(QStringLiteral("rubber-band move at zoom +2 (ms)"), value("band_move_ms", 2));
     row(QStringLiteral("peak resident memory (MB)"), value("peak_mb", 0));
     return 0;

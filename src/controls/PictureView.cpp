@@ -1,10 +1,13 @@
 #include "PictureView.h"
 
+#include "ShapeBand.h"
 #include "ViewGeometry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+
+#include <cmath>
 
 PictureView::PictureView(QWidget *parent) : QWidget(parent)
 {
@@ -33,7 +36,29 @@ void PictureView::invertLine(const QPoint &from, const QPoint &to)
     // Inverting is its own undo: a line already on the view comes off again.
     if (!m_lines.removeOne(line))
         m_lines.append(line);
-    update(QRect(from, to).normalized().adjusted(-1, -1, 1, 1));
+    update(lineReach(line));
+}
+
+QRegion PictureView::lineReach(const QLine &line)
+{
+    // A line's pixels lie within a pixel of it: a chain of short boxes along it
+    // holds them, so a long slanting line repaints a strip, not all of its bounds.
+    constexpr int Stride = 8;
+    const QPoint delta = line.p2() - line.p1();
+    const int steps = qMax(1, qMax(qAbs(delta.x()), qAbs(delta.y())) / Stride);
+    QRegion reach;
+    QPoint from = line.p1();
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint to = line.p1() + delta * step / steps;
+        reach += QRect(from, to).normalized().adjusted(-2, -2, 2, 2);
+        from = to;
+    }
+    return reach;
+}
+
+void PictureView::setBand(const ShapeBand *band)
+{
+    m_band = band;
 }
 
 QImage PictureView::grabView(const QRect &rect)
@@ -47,10 +72,17 @@ void PictureView::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     if (!m_rendered) {
         painter.fillRect(exposed, palette().color(QPalette::Button));
+        // The band shows even before the first picture, as a negative of the canvas.
+        if (m_band)
+            m_band->paintNegative(painter);
         return;
     }
-    painter.fillRect(exposed, Qt::white);
+    // White shows only where no picture lies, or through its transparent pixels.
+    for (const QRect &background : QRegion(exposed).subtracted(opaqueArea()))
+        painter.fillRect(background, Qt::white);
     paintPicture(painter, exposed);
+    if (m_band)
+        m_band->paintNegative(painter);
     if (!m_lines.isEmpty()) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -58,6 +90,19 @@ void PictureView::paintEvent(QPaintEvent *event)
         for (const QLine &line : std::as_const(m_lines))
             painter.drawLine(line);
     }
+}
+
+// The view pixels the picture paints over completely.
+QRect PictureView::opaqueArea() const
+{
+    if (m_picture.isNull() || m_picture.hasAlphaChannel())
+        return QRect();
+    if (m_unscaled)
+        return m_picture.rect();
+    // A pixel is the picture's when its centre lies on it; half a pixel off the
+    // stretched edge, in case the edge is rounded the other way.
+    return QRect(0, 0, int(std::floor(m_picture.width() * m_scale - 0.5)),
+                 int(std::floor(m_picture.height() * m_scale - 0.5)));
 }
 
 void PictureView::paintPicture(QPainter &painter, const QRect &exposed) const

@@ -4,14 +4,20 @@
 
 #include <QImage>
 #include <QLine>
+#include <QPointer>
+#include <QRegion>
 #include <QVector>
 #include <QWidget>
+
+class ShapeBand;
 
 // The view: the picture shown at a scale. Only the exposed part is ever drawn,
 // straight from the picture, so a far zoomed-in view costs no more memory or time
 // than a screenful. Lines drawn on the view invert the pixels they cover; drawing
 // the same line again restores them, and every new rendering wipes them all.
-// Presses, moves and double clicks are passed on as signals in view coordinates.
+// The rubber band of rectangles and circles is drawn by the view too, over the
+// picture. Presses, moves and double clicks are passed on as signals in view
+// coordinates.
 class PictureView : public QWidget, public Component
 {
     Q_OBJECT
@@ -25,8 +31,11 @@ public:
     // Inverts the pixels of the line from `from` to `to` (a line drawn twice vanishes).
     void invertLine(const QPoint &from, const QPoint &to);
     const QVector<QLine> &invertedLines() const { return m_lines; }
+    // The band drawn over the picture; it tells the view what to repaint.
+    void setBand(const ShapeBand *band);
 
-    // What the view shows in the rectangle, as painted on screen (lines included).
+    // What the view shows in the rectangle, as painted on screen (band and lines
+    // included).
     QImage grabView(const QRect &rect);
 
 signals:
@@ -42,10 +51,13 @@ protected:
 
 private:
     void paintPicture(QPainter &painter, const QRect &exposed) const;
+    QRect opaqueArea() const;
+    static QRegion lineReach(const QLine &line);
 
     QImage m_picture;
     double m_scale = 1.0;
     bool m_unscaled = true;
     bool m_rendered = false; // before the first rendering the view is plain background
     QVector<QLine> m_lines;
+    QPointer<const ShapeBand> m_band;
 };

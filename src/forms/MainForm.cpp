@@ -570,7 +570,7 @@ void TfmMain::placeShape(const QRect &bounds)
 {
     // The band lies on the view, so its bounds are view coordinates and it
     // scrolls along with the picture.
-    theShape->setGeometry(bounds);
+    theShape->place(bounds);
 }
 
 void TfmMain::GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers,

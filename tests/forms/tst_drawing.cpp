@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -27,9 +29,25 @@ public:
     explicit Board(const QString &shape, const QSize &pictureSize = QSize(500, 400))
     {
         m_program.start();
+        open(shape, writePicture(m_program.folder(), QStringLiteral("photo.png"), pictureSize));
+    }
+
+    Board(const QString &shape, const QImage &picture)
+    {
+        m_program.start();
+        const QString photo = QDir(m_program.folder()).filePath(QStringLiteral("photo.png"));
+        QVERIFY(picture.save(photo));
+        open(shape, photo);
+    }
+
+    TfmMain *main() const { return m_program.main(); }
+    PictureView *graph() const { return main()->Graph; }
+    Program &program() { return m_program; }
+
+    QPoint inWindow(const QPoint &viewPoint) const { return graph()->mapTo(main(), viewPoint); }
+    void open(const QString &shape, const QString &photo)
+    {
         main()->move(0, 0); // the whole view on the screen
-        const QString photo
-                = writePicture(m_program.folder(), QStringLiteral("photo.png"), pictureSize);
         acceptModal();
         main()->OpenImage(photo);
         if (shape == QLatin1String("circle"))
@@ -39,11 +57,6 @@ public:
         QApplication::processEvents();
     }
 
-    TfmMain *main() const { return m_program.main(); }
-    PictureView *graph() const { return main()->Graph; }
-    Program &program() { return m_program; }
-
-    QPoint inWindow(const QPoint &viewPoint) const { return graph()->mapTo(main(), viewPoint); }
 
     // Steps separated by blanks. "L50,40" a left click at view (50,40), "M" middle,
     // "R" right; "L+" press only, "L-" release only; "LL" a double click; "m50,40"
@@ -190,6 +203,45 @@ QString compareView(const Board &board, const QImage &reference, const QImage &s
     return QString();
 }
 
+// Gathers what the view repaints.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *view) { view->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// Where a band of `shape` spanning `bounds` inverts the view: 1 for certain, 0
+// for certain not, -1 on a circle's rim, where the pixel grid decides.
+int bandAt(const QString &shape, const QRect &bounds, QPoint v)
+{
+    if (shape == QLatin1String("rect"))
+        return bounds.contains(v) ? 1 : 0;
+    const QPointF centre = QRectF(bounds).center();
+    const double r = bounds.width() / 2.0;
+    const double from = std::hypot(v.x() + 0.5 - centre.x(), v.y() + 0.5 - centre.y());
+    return from < r - 1 ? 1 : from > r + 1 ? 0 : -1;
+}
+
+// How far the centre of pixel v lies from the line from a to b.
+double distanceTo(QPoint v, QPoint a, QPoint b)
+{
+    const QPointF p(v.x() + 0.5, v.y() + 0.5);
+    const QPointF ab = b - a;
+    const double length = QPointF::dotProduct(ab, ab);
+    const double t = length == 0 ? 0 : qBound(0.0, QPointF::dotProduct(p - a, ab) / length, 1.0);
+    const QPointF nearest = QPointF(a) + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
 } // namespace
 
 // The press and move handlers, one state-table row at a time.
@@ -203,6 +255,11 @@ private slots:
     void bandIsNegative();
     void polygonLines_data();
     void polygonLines();
+    void moveRepaintsOnlyItsChange_data();
+    void moveRepaintsOnlyItsChange();
+    void movesShowAsRepaintedWhole_data();
+    void movesShowAsRepaintedWhole();
+    void bandBeforeAnyPicture();
 };
 
 void tst_Drawing::gestures_data()
@@ -533,6 +590,202 @@ void tst_Drawing::polygonLines()
     const auto none = [](QPoint) { return false; };
     const auto all = [](QPoint) { return true; };
     QCOMPARE(compareView(board, before, board.screen(), none, all), QString());
+}
+
+// A band move repaints the pixels that enter or leave the band, not the part of
+// the view that stays inside or outside it; a rubber line's move repaints a strip
+// along the old line and the new.
+void tst_Drawing::moveRepaintsOnlyItsChange_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QPoint>("kept"); // a pixel that must not be repainted
+
+    const QString rect = QStringLiteral("rect");
+    const QString circle = QStringLiteral("circle");
+    const QString poly = QStringLiteral("poly");
+    QTest::newRow("rect grows") << rect << QString() << QPoint(300, 250) << QPoint(350, 300)
+                                << QPoint(150, 150);
+    QTest::newRow("rect shrinks, zoom +2")
+            << rect << "in in in in" << QPoint(400, 300) << QPoint(250, 200) << QPoint(150, 150);
+    QTest::newRow("rect crosses its corner")
+            << rect << QString() << QPoint(300, 250) << QPoint(40, 40) << QPoint();
+    QTest::newRow("circle grows") << circle << QString() << QPoint(200, 100) << QPoint(230, 100)
+                                  << QPoint(100, 100);
+    QTest::newRow("poly line turns") << poly << QString() << QPoint(400, 300) << QPoint(400, 120)
+                                     << QPoint(150, 250);
+    QTest::newRow("poly line turns, zoom +1.5")
+            << poly << "in in in" << QPoint(120, 330) << QPoint(380, 330) << QPoint(300, 150);
+}
+
+void tst_Drawing::moveRepaintsOnlyItsChange()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, zoom);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QPoint, kept);
+
+    Board board(shape);
+    board.run(zoom);
+    const QPoint anchor(100, 100);
+    board.run(QStringLiteral("L100,100 m%1,%2").arg(from.x()).arg(from.y()));
+    const QRect before = board.main()->theShape->geometry();
+    PaintedRegion painted(board.graph());
+    board.run(QStringLiteral("m%1,%2").arg(to.x()).arg(to.y()));
+    const QRect after = board.main()->theShape->geometry();
+
+    QVERIFY(!painted.region.isEmpty());
+    if (!kept.isNull())
+        QVERIFY(!painted.region.contains(kept));
+    const auto changed = [&](QPoint v) {
+        // A strip that holds a line, at most 9 pixels to each side of it.
+        if (shape == QLatin1String("poly"))
+            return distanceTo(v, anchor, from) <= 9 || distanceTo(v, anchor, to) <= 9;
+        const int was = bandAt(shape, before, v);
+        const int is = bandAt(shape, after, v);
+        // A circle may repaint a few pixels beyond its rim.
+        const int rim = shape == QLatin1String("rect") ? 0 : 2;
+        const auto nearRim = [&](const QRect &b) {
+            return bandAt(shape, b.adjusted(-rim, -rim, rim, rim), v)
+                    != bandAt(shape, b.adjusted(rim, rim, -rim, -rim), v);
+        };
+        return was != is || was == -1 || nearRim(before) || nearRim(after);
+    };
+    for (const QRect &part : painted.region) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x)
+                QVERIFY2(changed(QPoint(x, y)),
+                        qPrintable(QStringLiteral("%1,%2 repainted").arg(x).arg(y)));
+        }
+    }
+}
+
+// However the band or the rubber lines came to where they are, the screen shows
+// what a repaint of the whole view shows: the pixels they left are the picture
+// again, exactly.
+void tst_Drawing::movesShowAsRepaintedWhole_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<QString>("moves");
+
+    const QString rect = QStringLiteral("rect");
+    const QString circle = QStringLiteral("circle");
+    const QString unzoomed;
+    // Growing, shrinking, crossing the first corner, nothing, one pixel; in view
+    // coordinates from the top-left corner of the part shown.
+    const QString around = QStringLiteral("L200,150 m400,300 m320,240 m90,60 m250,170 m210,330 "
+                                          "m201,151 m200,150 m30,20 m180,130 m380,280");
+    QTest::newRow("rect") << rect << unzoomed << QPoint() << false << around;
+    QTest::newRow("circle") << circle << unzoomed << QPoint() << false << around;
+    QTest::newRow("circle cancelled and started again")
+            << circle << unzoomed << QPoint() << false
+            << around + QStringLiteral(" R1,1 L200,150 m260,150");
+    QTest::newRow("rect zoom +2 scrolled")
+            << rect << "in in in in" << QPoint(500, 400) << false << around;
+    QTest::newRow("circle zoom +2 scrolled")
+            << circle << "in in in in" << QPoint(500, 400) << false << around;
+    QTest::newRow("rect zoom +0.5") << rect << "in" << QPoint() << false << around;
+    QTest::newRow("circle zoom +1.5") << circle << "in in in" << QPoint() << false << around;
+    QTest::newRow("rect translucent picture") << rect << unzoomed << QPoint() << true << around;
+    QTest::newRow("circle translucent picture, zoom +1")
+            << circle << "in in" << QPoint() << true << around;
+    // Vertices at 320,240 and 30,20; the rubber line swings around each.
+    const QString lines = QStringLiteral("L200,150 m400,300 m320,240 L320,240 m90,60 m250,170 "
+                                         "m210,330 m30,20 L30,20 m380,280 m201,151 m380,40");
+    QTest::newRow("poly") << QStringLiteral("poly") << unzoomed << QPoint() << false << lines;
+    QTest::newRow("poly zoom +1.5 scrolled")
+            << QStringLiteral("poly") << "in in in" << QPoint(300, 200) << false << lines;
+}
+
+void tst_Drawing::movesShowAsRepaintedWhole()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, zoom);
+    QFETCH(QPoint, scroll);
+    QFETCH(bool, translucent);
+    QFETCH(QString, moves);
+
+    // The left half opaque, the right half see-through on the left and clear on the
+    // right, so the view's white shows through.
+    QImage picture(500, 400, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = patternColor(x, y);
+            const int alpha = !translucent || x < 250 ? 255 : x < 400 ? 128 : 0;
+            picture.setPixel(x, y, qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+        }
+    }
+    Board board(shape, picture);
+    board.run(zoom);
+    board.main()->ScrollBox1->horizontalScrollBar()->setValue(scroll.x());
+    board.main()->ScrollBox1->verticalScrollBar()->setValue(scroll.y());
+    QCOMPARE(-board.graph()->pos(), scroll);
+    const QRect area = board.shownView();
+    QVERIFY(area.width() > 400 && area.height() > 330);
+    QStringList steps = moves.split(QLatin1Char(' '));
+    for (QString &step : steps) {
+        const QStringList xy = step.mid(1).split(QLatin1Char(','));
+        step = step.left(1) + QStringLiteral("%1,%2")
+                                      .arg(area.x() + xy.value(0).toInt())
+                                      .arg(area.y() + xy.value(1).toInt());
+    }
+    board.run(steps.join(QLatin1Char(' ')));
+    QVERIFY(shape == QLatin1String("poly") ? !board.graph()->invertedLines().isEmpty()
+                                           : board.main()->theShape->isVisible());
+
+    const QImage shown = board.screen().copy(QRect(board.inWindow(area.topLeft()), area.size()));
+    const QImage whole = board.graph()->grabView(area).convertToFormat(shown.format());
+    QCOMPARE(shown.size(), whole.size());
+    // A view stretched by an odd number of half steps (a scale of a fraction) is
+    // smoothed part by part; a level off at most.
+    const int tolerance = zoom.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() % 2;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            QVERIFY2(levels(shown.pixel(x, y), whole.pixel(x, y)) <= tolerance,
+                    qPrintable(QStringLiteral("view %1,%2: shows %3, a repaint %4")
+                                       .arg(area.x() + x)
+                                       .arg(area.y() + y)
+                                       .arg(rgb(shown.pixel(x, y)), 6, 16, QLatin1Char('0'))
+                                       .arg(rgb(whole.pixel(x, y)), 6, 16, QLatin1Char('0'))));
+        }
+    }
+    if (translucent) {
+        // The clear part shows white, or its negative inside the band.
+        const QRect band = board.main()->theShape->geometry();
+        const double scale = board.main()->Graph->width() / 500.0;
+        const QPoint clear(int(450 * scale), int(20 * scale));
+        if (area.contains(clear) && bandAt(shape, band, clear) != -1) {
+            const QPoint at = clear - area.topLeft();
+            QCOMPARE(rgb(shown.pixel(at)), bandAt(shape, band, clear) ? 0u : 0xffffffu);
+        }
+    }
+}
+
+// Before any picture is opened the band is the negative of the empty canvas.
+void tst_Drawing::bandBeforeAnyPicture()
+{
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    PictureView *graph = main->Graph;
+    const QImage canvas = graph->grabView(graph->rect());
+    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(20, 30));
+    QTest::mouseMove(graph, QPoint(90, 70));
+    QApplication::processEvents();
+    QCOMPARE(main->theShape->geometry(), QRect(20, 30, 70, 40));
+
+    const QImage shown = main->screen()->grabWindow(main->winId()).toImage();
+    const auto at = [&](int x, int y) { return rgb(shown.pixel(graph->mapTo(main, QPoint(x, y)))); };
+    QCOMPARE(at(50, 50), negative(canvas.pixel(50, 50)));
+    QCOMPARE(at(89, 69), negative(canvas.pixel(89, 69)));
+    QCOMPARE(at(90, 70), rgb(canvas.pixel(90, 70)));
+    QCOMPARE(at(10, 50), rgb(canvas.pixel(10, 50)));
 }
 
 QTEST_MAIN(tst_Drawing)
