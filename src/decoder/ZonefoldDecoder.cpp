@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <dlfcn.h>
 #include <iconv.h>
@@ -41,6 +42,30 @@ constexpr int FontFd = 4;
 
 bool sandboxed = false;
 
+// Shared memory pages cost more to come by than private ones, and a large picture
+// needs tens of thousands: a thread of its own makes them ready, ahead of the rows
+// the decoder writes, while the decoder works (a fault for every page as rows
+// arrive costs twice as much, all of it on the decoder's time).
+void prepareAhead(char *data, size_t length)
+{
+    static constexpr size_t Chunk = 2 << 20;
+    if (length < 4 * Chunk)
+        return;
+    std::thread([data, length] {
+        for (size_t at = 0; at < length; at += Chunk) {
+            const size_t part = qMin(Chunk, length - at);
+#ifdef MADV_POPULATE_WRITE
+            if (madvise(data + at, part, MADV_POPULATE_WRITE) == 0)
+                continue;
+#endif
+            // Reading a page of shared memory makes it as well, and leaves the
+            // decoder's rows as they are.
+            for (size_t page = 0; page < part; page += 4096)
+                static_cast<void>(*static_cast<volatile const char *>(data + at + page));
+        }
+    }).detach();
+}
+
 // The picture's rows go straight into the shared segment, sized to fit them. A
 // decoder that asks again (its first guess at the format was wrong) gets the
 // segment anew; the answer describes the last picture given.
@@ -59,10 +84,10 @@ QImage segmentImage(QSize size, QImage::Format format)
     const size_t length = size_t(bytesPerLine) * size_t(size.height());
     if (ftruncate(SegmentFd, 0) != 0 || ftruncate(SegmentFd, off_t(length)) != 0)
         return {};
-    // Populated at once: far cheaper than a fault for every page as rows arrive.
-    void *data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, SegmentFd, 0);
+    void *data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, SegmentFd, 0);
     if (data == MAP_FAILED)
         return {};
+    prepareAhead(static_cast<char *>(data), length);
     given = data;
     givenLength = length;
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), bytesPerLine, format);
