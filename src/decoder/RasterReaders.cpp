@@ -197,18 +197,22 @@ bool pngRows(png_structp png, png_infop info, const QString *name, const ImageAl
         out->error = PictureKinds::tooLargeText(*name, size);
         return false;
     }
+    // Premultiplied as each row arrives, while it is still in the cache; an
+    // interlaced picture's rows are final only after the last pass.
+    const auto premultiply = [&](int y) {
+        auto *row = reinterpret_cast<QRgb *>(out->image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = qPremultiply(row[x]);
+    };
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < size.height(); ++y)
-            png_read_row(png, out->image.scanLine(y), nullptr);
-    }
-    png_read_end(png, nullptr);
-    if (alpha) {
+        const bool last = pass == passes - 1;
         for (int y = 0; y < size.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(out->image.scanLine(y));
-            for (int x = 0; x < size.width(); ++x)
-                row[x] = qPremultiply(row[x]);
+            png_read_row(png, out->image.scanLine(y), nullptr);
+            if (alpha && last)
+                premultiply(y);
         }
     }
+    png_read_end(png, nullptr);
     return true;
 }
 
