@@ -6,33 +6,10 @@
 #   test_clipboard.sh <path-to-zonefold>   (run through run-in-x.sh)
 set -euo pipefail
 
-binary=$1
+# A copy of the program in $work, its process in $pid, fail and within.
+source "$(dirname "$0")/lib.sh" "$1"
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
-work=$(mktemp -d)
-pid=
 
-cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command until it succeeds, for up to $1 seconds.
-within() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
-
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 window_titled() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window() { [[ -n $(window_titled "$1") ]]; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
@@ -75,9 +52,6 @@ check_document() { # route file
     fi
 }
 
-within 10 wm_ready || fail "no window manager"
-
-cp "$binary" "$work/zonefold"
 cp "$fixtures/halves.gif" "$work/"
 printf '%s\r\n' '[MainWindow]' 'Left = 40' 'Top = 40' '[TagListWindow]' 'TLWLeft = 400' \
     'TLWTop = 300' 'TLWWidth = 560' 'TLWHeight = 160' 'TLWOpen = true' >"$work/Zonefold.ini"

@@ -8,32 +8,9 @@
 # With ZONEFOLD_SHOT_DIR set, the screenshot of the dialog is kept there.
 set -euo pipefail
 
-binary=$1
-work=$(mktemp -d)
-pid=
+# A copy of the program in $work, its process in $pid, fail and within.
+source "$(dirname "$0")/lib.sh" "$1"
 
-cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command until it succeeds, for up to $1 seconds.
-within() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
-
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 window_titled() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window() { [[ -n $(window_titled "$1") ]]; }
 no_window() { [[ -z $(window_titled "$1") ]]; }
@@ -48,8 +25,6 @@ activate() {
 
 failed=()
 
-within 10 wm_ready || fail "no window manager"
-cp "$binary" "$work/zonefold"
 convert -size 200x150 xc:'#3366cc' "$work/photo.png"
 (cd "$work" && exec ./zonefold "$work/photo.png") &
 pid=$!
