@@ -308,6 +308,13 @@ Result readPng(const QByteArray &data, const QString &name, const QString &exten
         out = refused(PictureKinds::damagedText(name));
         return Result::Refused;
     }
+    // Text, colour-profile and the other side chunks are read into memory whole (the
+    // compressed ones inflated): a few bytes of file can ask for gigabytes. Nothing
+    // the view shows comes from them, so libpng passes over them unread.
+    static const png_byte ignored[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0pCAL\0"
+                                      "sCAL\0hIST\0oFFs\0pHYs\0sBIT\0bKGD\0cHRM\0gAMA\0sRGB";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, int(sizeof ignored / 5));
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
     PngSource source { bytes(data), size_t(data.size()), 0 };
     png_set_read_fn(png, &source, pngRead);
     auto decoding = std::make_unique<Decoding>();
