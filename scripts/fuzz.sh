@@ -2,14 +2,16 @@
 # Builds the libFuzzer harnesses (fuzz preset, clang with address and undefined-
 # behaviour sanitizers) and runs each for a while.
 #
-#   fuzz.sh [--render] [seconds-per-harness] [harness...]
+#   fuzz.sh [--render | --smoke] [seconds-per-harness] [harness...]
 #
-# seconds   how long each harness runs (default 60)
+# seconds   how long each harness runs (default 60; 20 with --smoke)
 # harness   names from fuzz/ (fuzz_inifile, ...); default all of them
 # --render  fuzz_metafile draws what it reads through libwmf and libemf2svg too. It
 #           finds the libraries' own faults (crashes, hangs, huge allocations) that
 #           the decoder process contains; not for CI, where the known ones would
 #           fail the run.
+# --smoke   the check the test suite runs (CTest test fuzz_smoke): each harness from
+#           its seeds alone, with a fresh corpus, stopping at the first finding.
 #
 # The corpus each harness grows is kept in build/fuzz/corpus/<harness>/ for the next
 # run; every input that crashes, hangs (over 25 s), leaks or allocates past the limits
@@ -23,11 +25,16 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/fuzz"
 
 render=0
+smoke=0
+seconds=60
 if [ "${1:-}" = "--render" ]; then
     render=1
     shift
+elif [ "${1:-}" = "--smoke" ]; then
+    smoke=1
+    seconds=20
+    shift
 fi
-seconds=60
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
     seconds=$1
     shift
@@ -53,7 +60,9 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake --preset fuzz -S "$root" "${launcher[@]}" >/dev/null
+# Presets are read from the current folder.
+cd "$root"
+cmake --preset fuzz "${launcher[@]}" >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 
 rm -rf "$build/seeds"
@@ -73,6 +82,10 @@ for harness in "${harnesses[@]}"; do
     name=$harness
     ((render)) && name=${harness}_render
     corpus="$build/corpus/$name"
+    if ((smoke)); then
+        corpus="$build/smoke-corpus/$name"
+        rm -rf "$corpus"
+    fi
     findings="$build/findings/$name"
     log="$build/logs/$name.log"
     mkdir -p "$corpus" "$findings" "$(dirname "$log")"
@@ -95,7 +108,7 @@ for harness in "${harnesses[@]}"; do
     run_log=$(mktemp)
     while :; do
         left=$((seconds - (SECONDS - started)))
-        ((left > 0 && runs < 5)) || break
+        ((left > 0 && runs < (smoke ? 1 : 5))) || break
         runs=$((runs + 1))
         status=0
         wrote=$(saved '*')
