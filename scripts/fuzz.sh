@@ -13,6 +13,8 @@
 # --smoke   the check the test suite runs (CTest test fuzz_smoke): each harness from
 #           its seeds alone, with a fresh corpus, stopping at the first finding.
 #
+# Each harness starts from the pictures zonefold_fuzz_seeds writes and from
+# fuzz/seeds/<harness>/, with fuzz/<harness>.dict as its dictionary where there is one.
 # The corpus each harness grows is kept in build/fuzz/corpus/<harness>/ for the next
 # run; every input that crashes, hangs (over 25 s), leaks or allocates past the limits
 # (1.5 GB at once, 6 GB in all) lands in build/fuzz/findings/<harness>/ as crash-*,
@@ -93,8 +95,13 @@ for harness in "${harnesses[@]}"; do
     inputs=("$corpus")
     [ -d "$build/seeds/$harness" ] && inputs+=("$build/seeds/$harness")
     [ -d "$root/fuzz/seeds/$harness" ] && inputs+=("$root/fuzz/seeds/$harness")
-    options=(-timeout=25 -rss_limit_mb=6144 -malloc_limit_mb=1536 -report_slow_units=10
-        -print_final_stats=1 -artifact_prefix="$findings/")
+    # No picture within the loader's limits needs one allocation past 1 GiB. The smoke
+    # allows up to 2.5 GiB: libpng reserves a chunk's claimed length (up to 2 GiB)
+    # before reading it, which only the decoder process's limits contain.
+    malloc_limit=1536
+    ((smoke)) && malloc_limit=2560
+    options=(-timeout=25 -rss_limit_mb=6144 -malloc_limit_mb=$malloc_limit
+        -report_slow_units=10 -print_final_stats=1 -artifact_prefix="$findings/")
     [ -f "$root/fuzz/$harness.dict" ] && options+=(-dict="$root/fuzz/$harness.dict")
 
     echo "== $name: ${seconds} s"
