@@ -118,7 +118,6 @@ for harness in "${harnesses[@]}"; do
         ((left > 0 && runs < (smoke ? 1 : 5))) || break
         runs=$((runs + 1))
         status=0
-        wrote=$(saved '*')
         "$build/fuzz/$harness" -max_total_time="$left" "${options[@]}" "${inputs[@]}" \
             >"$run_log" 2>&1 || status=$?
         cat "$run_log" >>"$log"
@@ -131,7 +130,7 @@ for harness in "${harnesses[@]}"; do
         fi
         grep -E '^(==[0-9]+==ERROR|SUMMARY|zonefold fuzz check failed|.*runtime error)' "$run_log" \
             | tail -n 2 | sed 's/^/   /' || true
-        if [ "$(saved '*')" = "$wrote" ]; then
+        if ! grep -q 'Test unit written to' "$run_log"; then
             # Stopped without keeping an input: the harness itself is broken.
             echo "   $harness stopped with status $status and kept no input:"
             tail -n 15 "$run_log" | sed 's/^/   | /'
