@@ -117,9 +117,12 @@ for harness in "${harnesses[@]}"; do
         left=$((seconds - (SECONDS - started)))
         ((left > 0 && runs < (smoke ? 1 : 5))) || break
         runs=$((runs + 1))
-        status=0
-        "$build/fuzz/$harness" -max_total_time="$left" "${options[@]}" "${inputs[@]}" \
-            >"$run_log" 2>&1 || status=$?
+        # libpng reports every broken file on stderr itself, past Qt's message handler.
+        set +e
+        "$build/fuzz/$harness" -max_total_time="$left" "${options[@]}" "${inputs[@]}" 2>&1 \
+            | { grep -v -E '^libpng (error|warning): ' || true; } >"$run_log"
+        status=${PIPESTATUS[0]}
+        set -e
         cat "$run_log" >>"$log"
         count=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$run_log" | tail -n 1 \
             | grep -o '[0-9]*$' || true)
