@@ -6,8 +6,11 @@
 
 #include <QGuiApplication>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +63,28 @@ bool flag(const char *name)
     return value && *value && QByteArray(value) != "0";
 }
 
+// libtiff, under Qt's TIFF plugin, prints a warning for nearly every mutated file:
+// gigabytes of log in a few minutes. Its handlers are process-wide, so setting them
+// in the one copy of the library the plugin will use silences it.
+void silenceLibtiff()
+{
+    void *tiff = dlopen("libtiff.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!tiff)
+        return;
+    using Handler = void (*)(const char *, const char *, va_list);
+    using SetHandler = Handler (*)(Handler);
+    for (const char *name : { "TIFFSetWarningHandler", "TIFFSetErrorHandler" }) {
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(tiff, name)))
+            set(nullptr);
+    }
+}
+
 void start(int *argc, char ***argv)
 {
-    if (!flag("ZONEFOLD_FUZZ_VERBOSE"))
+    if (!flag("ZONEFOLD_FUZZ_VERBOSE")) {
         qInstallMessageHandler(quiet);
+        silenceLibtiff();
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: libFuzzer leaves through exit(), after Qt's own statics are gone.

@@ -2,15 +2,19 @@
 # Builds the libFuzzer harnesses (fuzz preset, clang with address and undefined-
 # behaviour sanitizers) and runs each for a while.
 #
-#   fuzz.sh [--render] [seconds-per-harness] [harness...]
+#   fuzz.sh [--render | --smoke] [seconds-per-harness] [harness...]
 #
-# seconds   how long each harness runs (default 60)
+# seconds   how long each harness runs (default 60; 20 with --smoke)
 # harness   names from fuzz/ (fuzz_inifile, ...); default all of them
 # --render  fuzz_metafile draws what it reads through libwmf and libemf2svg too. It
 #           finds the libraries' own faults (crashes, hangs, huge allocations) that
 #           the decoder process contains; not for CI, where the known ones would
 #           fail the run.
+# --smoke   the check the test suite runs (CTest test fuzz_smoke): each harness from
+#           its seeds alone, with a fresh corpus, stopping at the first finding.
 #
+# Each harness starts from the pictures zonefold_fuzz_seeds writes and from
+# fuzz/seeds/<harness>/, with fuzz/<harness>.dict as its dictionary where there is one.
 # The corpus each harness grows is kept in build/fuzz/corpus/<harness>/ for the next
 # run; every input that crashes, hangs (over 25 s), leaks or allocates past the limits
 # (1.5 GB at once, 6 GB in all) lands in build/fuzz/findings/<harness>/ as crash-*,
@@ -23,11 +27,16 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/fuzz"
 
 render=0
+smoke=0
+seconds=60
 if [ "${1:-}" = "--render" ]; then
     render=1
     shift
+elif [ "${1:-}" = "--smoke" ]; then
+    smoke=1
+    seconds=20
+    shift
 fi
-seconds=60
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
     seconds=$1
     shift
@@ -53,7 +62,9 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake --preset fuzz -S "$root" "${launcher[@]}" >/dev/null
+# Presets are read from the current folder.
+cd "$root"
+cmake --preset fuzz "${launcher[@]}" >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 
 rm -rf "$build/seeds"
@@ -73,6 +84,10 @@ for harness in "${harnesses[@]}"; do
     name=$harness
     ((render)) && name=${harness}_render
     corpus="$build/corpus/$name"
+    if ((smoke)); then
+        corpus="$build/smoke-corpus/$name"
+        rm -rf "$corpus"
+    fi
     findings="$build/findings/$name"
     log="$build/logs/$name.log"
     mkdir -p "$corpus" "$findings" "$(dirname "$log")"
@@ -80,8 +95,13 @@ for harness in "${harnesses[@]}"; do
     inputs=("$corpus")
     [ -d "$build/seeds/$harness" ] && inputs+=("$build/seeds/$harness")
     [ -d "$root/fuzz/seeds/$harness" ] && inputs+=("$root/fuzz/seeds/$harness")
-    options=(-timeout=25 -rss_limit_mb=6144 -malloc_limit_mb=1536 -report_slow_units=10
-        -print_final_stats=1 -artifact_prefix="$findings/")
+    # No picture within the loader's limits needs one allocation past 1 GiB. The smoke
+    # allows up to 2.5 GiB: libpng reserves a chunk's claimed length (up to 2 GiB)
+    # before reading it, which only the decoder process's limits contain.
+    malloc_limit=1536
+    ((smoke)) && malloc_limit=2560
+    options=(-timeout=25 -rss_limit_mb=6144 -malloc_limit_mb=$malloc_limit
+        -report_slow_units=10 -print_final_stats=1 -artifact_prefix="$findings/")
     [ -f "$root/fuzz/$harness.dict" ] && options+=(-dict="$root/fuzz/$harness.dict")
 
     echo "== $name: ${seconds} s"
@@ -95,12 +115,14 @@ for harness in "${harnesses[@]}"; do
     run_log=$(mktemp)
     while :; do
         left=$((seconds - (SECONDS - started)))
-        ((left > 0 && runs < 5)) || break
+        ((left > 0 && runs < (smoke ? 1 : 5))) || break
         runs=$((runs + 1))
-        status=0
-        wrote=$(saved '*')
-        "$build/fuzz/$harness" -max_total_time="$left" "${options[@]}" "${inputs[@]}" \
-            >"$run_log" 2>&1 || status=$?
+        # libpng reports every broken file on stderr itself, past Qt's message handler.
+        set +e
+        "$build/fuzz/$harness" -max_total_time="$left" "${options[@]}" "${inputs[@]}" 2>&1 \
+            | { grep -v -E '^libpng (error|warning): ' || true; } >"$run_log"
+        status=${PIPESTATUS[0]}
+        set -e
         cat "$run_log" >>"$log"
         count=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$run_log" | tail -n 1 \
             | grep -o '[0-9]*$' || true)
@@ -111,7 +133,7 @@ for harness in "${harnesses[@]}"; do
         fi
         grep -E '^(==[0-9]+==ERROR|SUMMARY|zonefold fuzz check failed|.*runtime error)' "$run_log" \
             | tail -n 2 | sed 's/^/   /' || true
-        if [ "$(saved '*')" = "$wrote" ]; then
+        if ! grep -q 'Test unit written to' "$run_log"; then
             # Stopped without keeping an input: the harness itself is broken.
             echo "   $harness stopped with status $status and kept no input:"
             tail -n 15 "$run_log" | sed 's/^/   | /'
