@@ -252,6 +252,10 @@ void tst_DecoderProcess::hostilePictures_data()
                                                       << notLoaded(QStringLiteral("far_point_polygons.emf"));
     QTest::newRow("a largest record of 3.25 GiB") << "max_record.wmf"
                                                   << damaged.arg(QStringLiteral("max_record.wmf"));
+    QTest::newRow("a description past the end")
+            << "description_past_end.emf" << damaged.arg(QStringLiteral("description_past_end.emf"));
+    QTest::newRow("a text chunk of 1.6 GB") << "text_chunk_claim.png"
+                                            << damaged.arg(QStringLiteral("text_chunk_claim.png"));
 }
 
 // Pictures that crash, hang, freeze or bloat a decoding library end in one error
