@@ -277,16 +277,6 @@ QByteArray MetafileRenderer::emfToSvg() const
     options.emfplus = true;
 
     QByteArray bytes = m_data;
-    // libUEMF reads the header's description up to a zero when it has no length:
-    // a description that is empty or lies outside the header is dropped instead.
-    const quint32 headerSize = read<quint32>(bytes, 4);
-    const quint32 characters = read<quint32>(bytes, 44);
-    const quint32 descriptionAt = read<quint32>(bytes, 48);
-    if (characters == 0 || descriptionAt < EmfMinHeaderSize
-            || quint64(descriptionAt) + 2 * quint64(characters) > headerSize) {
-        qToLittleEndian<quint32>(0, bytes.data() + 44);
-        qToLittleEndian<quint32>(0, bytes.data() + 48);
-    }
     char *out = nullptr;
     size_t outLength = 0;
     const int converted = emf2svg(bytes.data(), size_t(bytes.size()), &out, &outLength, &options);
