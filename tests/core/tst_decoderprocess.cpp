@@ -244,6 +244,7 @@ void tst_DecoderProcess::hostilePictures_data()
     const QString damaged = QStringLiteral("画像 %1 は途中で切れているか壊れています");
     // The README beside the files tells what each did to decoders in the program.
     QTest::newRow("text as glyph indices") << "glyph_index.emf" << QString();
+    QTest::newRow("a pattern brush claiming 12 GiB") << "pattern_brush_claim.wmf" << QString();
     QTest::newRow("EMF+ objects without data") << "emfplus_empty_objects.emf"
                                                << notLoaded(QStringLiteral("emfplus_empty_objects.emf"));
     QTest::newRow("bitmap header of 32 bytes") << "dib_header_32.wmf"
@@ -270,7 +271,9 @@ void tst_DecoderProcess::hostilePictures()
     for (int time = 0; time < 2; ++time) {
         const LoadedPicture loaded = PictureLoader::load(path);
         QCOMPARE(loaded.error, error);
-        if (error.isEmpty()) {
+        if (error.isEmpty() && name == QLatin1String("pattern_brush_claim.wmf")) {
+            QVERIFY(!loaded.image.isNull());
+        } else if (error.isEmpty()) {
             QCOMPARE(loaded.image.size(), QSize(400, 300));
             // The word is drawn in black on the transparent field.
             int dark = 0;
