@@ -64,41 +64,9 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Smooth colour gradients with a little sensor noise: compresses like a photo.
-QImage photoLike(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    std::vector<double> columnRed(size.width()), columnGreen(size.width());
-    std::vector<double> rowBlue(size.height()), rowGreen(size.height());
-    for (int x = 0; x < size.width(); ++x) {
-        columnRed[x] = 70 * std::sin(x / 900.0) + 110;
-        columnGreen[x] = 40 * std::cos(x / 1700.0);
-    }
-    for (int y = 0; y < size.height(); ++y) {
-        rowBlue[y] = 90 * std::sin(y / 1100.0 + 1) + 120;
-        rowGreen[y] = 50 * std::sin(y / 600.0) + 100;
-    }
-    quint32 noise = 2463534242u;
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = int(noise % 13) - 6;
-            const auto channel = [grain](double value) {
-                return qBound(0, int(value) + grain, 255);
-            };
-            line[x] = qRgb(channel(columnRed[x] + y / 100.0), channel(columnGreen[x] + rowGreen[y]),
-                           channel(rowBlue[y] + x / 200.0));
-        }
-    }
-    return image;
-}
-
 int makePictures(const QString &folder)
 {
-    const QImage image = photoLike(PictureSize);
+    const QImage image = LoaderFigures::photoLike(PictureSize, false);
     for (const char *name : {"photo.jpg", "photo.png"}) {
         QImageWriter writer(folder + QLatin1Char('/') + QLatin1String(name));
         writer.setQuality(90);
