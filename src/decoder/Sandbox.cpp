@@ -122,6 +122,14 @@ bool filter(int replyFd, int segmentFd, int fontFd)
                  SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(getcwd) })
         refuse(call, EACCES);
 
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer checks whether memory can be read by writing it into a
+    // pipe of its own, and asks about its limits.
+    for (int call : { SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(getrlimit),
+                 SCMP_SYS(prlimit64), SCMP_SYS(mincore), SCMP_SYS(prctl) })
+        allow(call);
+#endif
+
     ok = ok && seccomp_load(context) == 0;
     seccomp_release(context);
     return ok;
