@@ -166,6 +166,29 @@ bool complete(Decoder decoder, const QByteArray &data)
     }
 }
 
+// A GIF that giflib may decode: the signature, a size within bounds and all of the
+// first picture's data, with the refusals Qt's reader would give otherwise. False
+// with `out` set when refused.
+bool gifReady(const QByteArray &data, const QString &name, const QString &extension,
+        LoadedPicture &out)
+{
+    if (data.size() < 13 || !data.startsWith("GIF8")) {
+        out = refused(PictureKinds::notThisKindText(name, extension));
+        return false;
+    }
+    const QSize size(qFromLittleEndian<quint16>(bytes(data) + 6),
+            qFromLittleEndian<quint16>(bytes(data) + 8));
+    if (PictureKinds::tooLarge(size)) {
+        out = refused(PictureKinds::tooLargeText(name, size));
+        return false;
+    }
+    if (!gifComplete(data)) {
+        out = refused(PictureKinds::damagedText(name));
+        return false;
+    }
+    return true;
+}
+
 // Rows into the caller's image, when the caller wants its own memory.
 LoadedPicture intoAllocated(const QImage &image, const PictureDecoder::ImageAllocator &allocate,
         const QString &name)
@@ -293,6 +316,12 @@ LoadedPicture decode(
         return loaded;
     case Decoder::Png:
         RasterReaders::readPng(data, name, extension, allocate, loaded);
+        return loaded;
+    case Decoder::Gif:
+        if (gifReady(data, name, extension, loaded)
+                && RasterReaders::readGif(data, name, allocate, loaded)
+                        == RasterReaders::GifResult::NotServed)
+            break;
         return loaded;
     default:
         break;

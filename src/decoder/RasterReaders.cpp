@@ -8,8 +8,11 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h wants FILE
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -216,7 +219,119 @@ bool pngRows(png_structp png, png_infop info, const QString *name, const ImageAl
     return true;
 }
 
+// --- GIF -------------------------------------------------------------------------
+
+struct GifSource
+{
+    const uchar *data;
+    int size;
+    int at;
+};
+
+int gifRead(GifFileType *gif, GifByteType *to, int length)
+{
+    auto *source = static_cast<GifSource *>(gif->UserData);
+    const int part = qMax(0, qMin(length, source->size - source->at));
+    std::memcpy(to, source->data + source->at, size_t(part));
+    source->at += part;
+    return part;
+}
+
+struct GifCloser
+{
+    void operator()(GifFileType *gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
 } // namespace
+
+GifResult readGif(const QByteArray &data, const QString &name, const ImageAllocator &allocate,
+        LoadedPicture &out)
+{
+    if (data.size() > std::numeric_limits<int>::max())
+        return GifResult::NotServed;
+    GifSource source { bytes(data), int(data.size()), 0 };
+    int error = 0;
+    const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gifRead, &error));
+    if (!gif)
+        return GifResult::NotServed;
+    int transparent = -1;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+            return GifResult::NotServed;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType *extension = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &extension) == GIF_ERROR)
+                return GifResult::NotServed;
+            if (code == GRAPHICS_EXT_FUNC_CODE && extension && extension[0] >= 4)
+                transparent = (extension[1] & 1) ? extension[4] : -1;
+            while (extension) {
+                if (DGifGetExtensionNext(gif.get(), &extension) == GIF_ERROR)
+                    return GifResult::NotServed;
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            return GifResult::NotServed;
+        break;
+    }
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        return GifResult::NotServed;
+    const GifImageDesc &frame = gif->Image;
+    const ColorMapObject *colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    const QSize size(gif->SWidth, gif->SHeight);
+    if (!colours || frame.Left != 0 || frame.Top != 0 || frame.Width != size.width()
+            || frame.Height != size.height() || size.isEmpty())
+        return GifResult::NotServed;
+
+    const QImage::Format format =
+            transparent >= 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QRgb table[256];
+    for (int i = 0; i < 256; ++i) {
+        const GifColorType &colour = colours->Colors[qMin(i, colours->ColorCount - 1)];
+        table[i] = qRgb(colour.Red, colour.Green, colour.Blue);
+    }
+    if (transparent >= 0)
+        table[transparent] = 0;
+    QImage image = allocate(size, format);
+    if (image.isNull() || image.format() != format) {
+        out = refused(PictureKinds::tooLargeText(name, size));
+        return GifResult::Refused;
+    }
+    std::vector<GifPixelType> line(size_t(size.width()));
+    const auto readRow = [&](int y) {
+        if (DGifGetLine(gif.get(), line.data(), size.width()) == GIF_ERROR)
+            return false;
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        bool inTable = true;
+        for (int x = 0; x < size.width(); ++x) {
+            inTable &= line[size_t(x)] < colours->ColorCount;
+            row[x] = table[line[size_t(x)]];
+        }
+        return inTable;
+    };
+    bool ok = true;
+    if (frame.Interlace) {
+        static const int starts[] = { 0, 4, 2, 1 };
+        static const int steps[] = { 8, 8, 4, 2 };
+        for (int pass = 0; pass < 4 && ok; ++pass) {
+            for (int y = starts[pass]; y < size.height() && ok; y += steps[pass])
+                ok = readRow(y);
+        }
+    } else {
+        for (int y = 0; y < size.height() && ok; ++y)
+            ok = readRow(y);
+    }
+    if (!ok)
+        return GifResult::NotServed;
+    out = LoadedPicture { image, QString() };
+    return GifResult::Done;
+}
 
 bool jpegComplete(const QByteArray &data)
 {

@@ -17,6 +17,15 @@ Result readJpeg(const QByteArray &data, const QString &name, const QString &exte
 Result readPng(const QByteArray &data, const QString &name, const QString &extension,
         const PictureDecoder::ImageAllocator &allocate, LoadedPicture &out);
 
+// GIF through giflib, the first picture straight into RGB32 rows (premultiplied
+// ARGB32 when it names a transparent colour), as Qt's reader shows it. NotServed
+// for what Qt's reader draws in ways of its own (a first picture that does not
+// fill the screen, no colour table, or colours past the table): Qt's reader
+// decodes those.
+enum class GifResult { Done, Refused, NotServed };
+GifResult readGif(const QByteArray &data, const QString &name,
+        const PictureDecoder::ImageAllocator &allocate, LoadedPicture &out);
+
 // True when the JPEG data runs to its end-of-image marker (libjpeg pads a cut-off
 // scan with grey and only warns).
 bool jpegComplete(const QByteArray &data);

@@ -167,6 +167,14 @@ void tst_DecoderProcess::samePixels_data()
                                             "png")
                                  << rgb << true;
     QTest::newRow("gif") << "halves.gif" << fixture("halves.gif") << rgb << true;
+    // ImageMagick: convert -size 40x30 xc:none -fill blue -draw "rectangle 5,5 20,20"
+    //   -fill red -draw "circle 30,15 30,25" transparent.gif
+    QTest::newRow("gif with a transparent colour") << "transparent.gif" << fixture("transparent.gif")
+                                                   << alpha << true;
+    // convert -size 48x36 gradient:red-blue -interlace GIF interlaced.gif
+    QTest::newRow("interlaced gif") << "interlaced.gif" << fixture("interlaced.gif") << rgb << true;
+    // convert -size 40x30 xc:green -page 60x50+10+10 offset.gif: Qt's reader draws it
+    QTest::newRow("gif smaller than its screen") << "offset.gif" << fixture("offset.gif") << rgb << true;
     QTest::newRow("bmp") << "plain.bmp" << encoded(sample(QImage::Format_RGB32), "bmp") << rgb << true;
     QTest::newRow("ico") << "icon.ico" << encoded(sample(QImage::Format_ARGB32, QSize(32, 32)), "ico")
                          << alpha << true;
