@@ -29,7 +29,7 @@
 namespace LoaderFigures {
 namespace {
 
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 
 struct Picture
 {
