@@ -1,9 +1,9 @@
 #include "Application.h"
 
+#include "InstallLayout.h"
 #include "SettingsFile.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -98,11 +98,7 @@ QString settingsPath()
         s.settingsPath = SettingsFile::pathIn(s.programFolder);
         return s.settingsPath;
     }
-    // Installed copies find their desktop entry where the install put it,
-    // relative to the executable, whatever the prefix.
-    const QString desktopEntry = QCoreApplication::applicationDirPath()
-            + QStringLiteral("/" ZONEFOLD_DATA_FROM_BIN "/applications/" ZONEFOLD_APP_ID ".desktop");
-    s.settingsPath = SettingsFile::locate(programFolder(), QFileInfo::exists(desktopEntry),
+    s.settingsPath = SettingsFile::locate(programFolder(), InstallLayout::installed(programFolder()),
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     return s.settingsPath;
 }

@@ -14,14 +14,6 @@ window_titled() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$"
 has_window() { [[ -n $(window_titled "$1") ]]; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 
-menu_open() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
-    done
-    return 1
-}
-
 # The clipboard's text (or the primary selection's, with "primary").
 clip() { xclip -selection "${1:-clipboard}" -o 2>/dev/null || true; }
 clip_changed() {
