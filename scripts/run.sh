@@ -4,4 +4,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" zonefold
-exec "$root/build/release/src/zonefold" "$@"
+exec "$root/build/release/bin/zonefold" "$@"

@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$(realpath -m "${1:?usage: screenshot.sh <output.png> [zonefold-binary] [picture] [map|href]}")
-binary=$(realpath "${2:-$root/build/release/src/zonefold}")
+binary=$(realpath "${2:-$root/build/release/bin/zonefold}")
 picture=${3:+$(realpath "$3")}
 shot=${4:-}
 case $shot in '' | map | href) ;; *) echo "screenshot.sh: unknown dialog '$shot'" >&2; exit 2 ;; esac
@@ -19,6 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A copy of its own: the program reads and writes Zonefold.ini beside itself.
 cp "$binary" "$work/zonefold"
+cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
 # Both windows placed apart, the tag list open.
 printf '%s\r\n' '[MainWindow]' 'Left = 40' 'Top = 40' 'Shape = Rect' 'Letter = Small' \
     '[TagListWindow]' 'TLWLeft = 40' 'TLWTop = 420' 'TLWWidth = 560' 'TLWHeight = 160' \

@@ -204,7 +204,7 @@ LoadedPicture decode(int fd, const QString &extension, const QString &name)
 {
     const LoadedPicture failed { QImage(), PictureKinds::notLoadedText(name) };
     const QString decoder = program();
-    if (decoder.isEmpty())
+    if (decoder.isEmpty() || !InstallLayout::trustedProgram(decoder))
         return failed;
 
     Fd segment(raised(memfd_create("zonefold-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING)));

@@ -1,14 +1,19 @@
 #include "InstallLayout.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace InstallLayout {
 namespace {
 
-bool isProgram(const QString &path)
+bool ownedSafely(const struct stat &info)
 {
-    const QFileInfo file(path);
-    return file.isFile() && file.isExecutable();
+    return (info.st_uid == 0 || info.st_uid == geteuid()) && !(info.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 } // namespace
@@ -22,16 +27,30 @@ bool installed(const QString &programFolder)
 QString decoderProgram(const QString &programFolder)
 {
     const QString name = QStringLiteral("zonefold-decoder");
-    const QString beside = programFolder + name;
-    if (isProgram(beside))
-        return beside;
-    const QString libexec
-            = programFolder + QStringLiteral(ZONEFOLD_LIBEXEC_FROM_BIN "/zonefold/") + name;
-    if (isProgram(libexec))
-        return libexec;
-    if (!installed(programFolder) && isProgram(QStringLiteral(ZONEFOLD_BUILD_DECODER)))
-        return QStringLiteral(ZONEFOLD_BUILD_DECODER);
+    for (const QString &candidate :
+            { programFolder + name,
+                    programFolder + QStringLiteral(ZONEFOLD_LIBEXEC_FROM_BIN "/zonefold/") + name }) {
+        if (QFileInfo::exists(candidate))
+            return trustedProgram(candidate) ? candidate : QString();
+    }
     return QString();
+}
+
+bool trustedProgram(const QString &path)
+{
+    // Judged by what the name leads to: the file itself and the folder it lies in.
+    char *real = realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return false;
+    const QByteArray file(real);
+    std::free(real);
+    const QByteArray folder = file.left(qMax(1, int(file.lastIndexOf('/'))));
+    struct stat program {};
+    struct stat parent {};
+    return stat(file.constData(), &program) == 0 && S_ISREG(program.st_mode)
+            && (program.st_mode & S_IXUSR) && ownedSafely(program)
+            && stat(folder.constData(), &parent) == 0 && S_ISDIR(parent.st_mode)
+            && ownedSafely(parent);
 }
 
 } // namespace InstallLayout

@@ -11,9 +11,14 @@ namespace InstallLayout {
 // where the install put it, whatever the prefix.
 bool installed(const QString &programFolder);
 
-// The decoder program: beside the executable (a portable copy), where the install
-// puts it, or, for a copy that is not installed, the one of the build it came from.
-// Empty when there is none.
+// The decoder program: beside the executable (a build or a portable copy), or
+// where the install puts it relative to the executable. Empty when there is none,
+// or when the one found is not to be trusted (see trustedProgram).
 QString decoderProgram(const QString &programFolder);
+
+// Whether `path` is a program only its owner can have put there: a regular,
+// executable file owned by root or by this user, and neither it nor its folder
+// writable by anyone but their owner.
+bool trustedProgram(const QString &path);
 
 } // namespace InstallLayout

@@ -1,5 +1,6 @@
 #include "DecoderProcess.h"
 #include "DecoderReply.h"
+#include "InstallLayout.h"
 #include "PictureDecoder.h"
 #include "PictureLoader.h"
 
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +110,8 @@ private slots:
     void misbehavingDecoder_data();
     void misbehavingDecoder();
     void missingDecoder();
+    void untrustedDecoder_data();
+    void untrustedDecoder();
     void hostilePictures_data();
     void hostilePictures();
     void reply_data();
@@ -243,6 +248,61 @@ void tst_DecoderProcess::missingDecoder()
     const QString path = put(QStringLiteral("lonely.png"), encoded(sample(QImage::Format_RGB32), "png"));
     DecoderProcess::setProgram(m_dir.filePath(QStringLiteral("no-such-decoder")));
     QCOMPARE(PictureLoader::load(path).error, notLoaded(QStringLiteral("lonely.png")));
+}
+
+void tst_DecoderProcess::untrustedDecoder_data()
+{
+    QTest::addColumn<QString>("change"); // what is done to a copy of the decoder
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("as built") << "" << true;
+    QTest::newRow("reached through a link") << "link" << true;
+    QTest::newRow("file writable by its group") << "group-writable file" << false;
+    QTest::newRow("file writable by anyone") << "world-writable file" << false;
+    QTest::newRow("folder writable by anyone") << "world-writable folder" << false;
+    QTest::newRow("owned by another user") << "other owner" << false;
+}
+
+// Only a decoder that nobody but its owner (root or the user) can have put in place
+// runs; any other ends in the usual error, found beside the program or in the
+// install's libexec folder alike.
+void tst_DecoderProcess::untrustedDecoder()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, runs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/zonefold-decoder");
+    QString decoder = bin + QStringLiteral("/zonefold-decoder");
+    if (change == QLatin1String("link")) {
+        QVERIFY(QFile::copy(built, dir.filePath(QStringLiteral("real-decoder"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real-decoder")), decoder));
+    } else {
+        QVERIFY(QFile::copy(built, decoder));
+    }
+    const QByteArray name = QFile::encodeName(decoder);
+    if (change == QLatin1String("group-writable file"))
+        QCOMPARE(chmod(name.constData(), 0775), 0);
+    else if (change == QLatin1String("world-writable file"))
+        QCOMPARE(chmod(name.constData(), 0757), 0);
+    else if (change == QLatin1String("world-writable folder"))
+        QCOMPARE(chmod(QFile::encodeName(bin).constData(), 01777), 0);
+    if (change == QLatin1String("other owner")) {
+        const passwd *nobody = getpwnam("nobody");
+        if (geteuid() != 0 || !nobody)
+            QSKIP("giving the file to another user needs root");
+        QCOMPARE(chown(name.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+
+    QCOMPARE(InstallLayout::decoderProgram(bin + QLatin1Char('/')).isEmpty(), !runs);
+    const QString path = put(QStringLiteral("guarded.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    DecoderProcess::setProgram(decoder);
+    const LoadedPicture loaded = PictureLoader::load(path);
+    QCOMPARE(loaded.error, runs ? QString() : notLoaded(QStringLiteral("guarded.png")));
+    QCOMPARE(loaded.image.size(), runs ? QSize(97, 61) : QSize(0, 0));
 }
 
 void tst_DecoderProcess::hostilePictures_data()

@@ -34,6 +34,7 @@ within 10 wm_ready || fail "no window manager"
 
 # The program writes its settings beside its executable: run a copy in $work.
 cp "$binary" "$work/zonefold"
+cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
 
 # Starts the program with the given arguments; a settings file in $work stays.
 start() {

@@ -40,6 +40,7 @@ wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window 
 
 # The program writes its settings beside its executable: run a copy in $work.
 cp "$binary" "$work/zonefold"
+cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
 
 start() {
     (cd "$work" && exec ./zonefold) &
@@ -229,7 +230,7 @@ cmp "$scratch/expected-circle.ini" "$work/Zonefold.ini" || {
     cat -A "$work/Zonefold.ini" >&2
     fail "the settings file in the unwritable folder was not written in place"
 }
-[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold " ]] ||
+[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold zonefold-decoder " ]] ||
     fail "files left in the program folder: $(ls -A "$work")"
 
 # --- Fourth run: neither the folder nor the file may be written. The close says
@@ -245,7 +246,7 @@ choose f x
 wait_for_exit "File > End with nothing writable (an error box may be waiting)"
 ((status == 0)) || fail "exit status $status when the settings could not be written"
 cmp "$scratch/before.ini" "$work/Zonefold.ini" || fail "the read-only settings file was touched"
-[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold " ]] ||
+[[ $(ls -A "$work" | LC_ALL=C sort | tr '\n' ' ') == "Zonefold.ini expected.ini zonefold zonefold-decoder " ]] ||
     fail "files left in the program folder: $(ls -A "$work")"
 chmod 755 "$work"
 

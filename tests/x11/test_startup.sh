@@ -11,6 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A copy of its own, since the program writes Zonefold.ini beside itself.
 cp "$binary" "$work/zonefold"
+cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
 
 fail() {
     echo "FAIL: $*" >&2
