@@ -25,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!reply)
         return 0;
     if (!reply->ok) {
-        FuzzSupport::check(!reply->error.isEmpty(), "a refusal without a text");
+        FuzzSupport::check(DecoderReply::decoderFailure(reply->failure), "a refusal without a known reason");
+        FuzzSupport::check(reply->failure == PictureKinds::Failure::TooLarge ? !reply->size.isEmpty()
+                                                                             : reply->size.isNull(),
+                "a size with a refusal that tells none");
         return 0;
     }
-    FuzzSupport::check(reply->error.isEmpty(), "a picture with a refusal's text");
+    FuzzSupport::check(reply->failure == PictureKinds::Failure::None, "a picture with a refusal's reason");
     FuzzSupport::check(DecoderReply::acceptedFormat(reply->format), "a format the view does not paint");
     FuzzSupport::check(!reply->size.isEmpty() && !PictureKinds::tooLarge(reply->size),
             "a picture past the size limits");

@@ -111,6 +111,9 @@ void showError(const QString &text)
     }
     QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // File names are shown as the user has them: a name that looks like markup is
+    // no markup here.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

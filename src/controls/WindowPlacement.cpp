@@ -92,16 +92,21 @@ QMargins promisedFrame(QWidget *window)
     }
 }
 
-// Polls without blocking: the window may be about to run a modal loop.
-void centreWhenFramed(QWidget *window, int triesLeft)
+QRect screenArea()
 {
-    QTimer::singleShot(20, window, [window, triesLeft, client = window->geometry()] {
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+// Polls without blocking: the window may be about to run a modal loop.
+void centreWhenFramed(QWidget *window, int triesLeft, const QRect &area)
+{
+    QTimer::singleShot(20, window, [window, triesLeft, area, client = window->geometry()] {
         if (!window->isVisible() || window->geometry() != client)
             return;
         if (!currentFrame(window).isNull())
-            centreNow(window);
+            centreNow(window, area);
         else if (triesLeft > 1)
-            centreWhenFramed(window, triesLeft - 1);
+            centreWhenFramed(window, triesLeft - 1, area);
     });
 }
 
@@ -169,14 +174,23 @@ QRect frame(QWidget *window)
 
 QRect centredFrame(QWidget *window)
 {
+    return centredFrame(window, screenArea());
+}
+
+QRect centredFrame(QWidget *window, const QRect &area)
+{
     const QSize outer = window->size().grownBy(frameMargins(window));
-    return QRect(ViewGeometry::centredOn(outer, QGuiApplication::primaryScreen()->geometry()),
-                 outer);
+    return QRect(ViewGeometry::centredOn(outer, area), outer);
 }
 
 void centreNow(QWidget *window)
 {
-    const QPoint corner = centredFrame(window).topLeft();
+    centreNow(window, screenArea());
+}
+
+void centreNow(QWidget *window, const QRect &area)
+{
+    const QPoint corner = centredFrame(window, area).topLeft();
     if (!isFramed(window) && !window->property(KeptFrame).isValid()) {
         // Not framed yet: the window manager puts the frame's corner where the
         // window was moved to.
@@ -194,7 +208,24 @@ void centreOnScreen(QWidget *window)
 {
     centreNow(window);
     if (onX())
-        centreWhenFramed(window, 25);
+        centreWhenFramed(window, 25, screenArea());
+}
+
+void centreOver(QWidget *window, QWidget *over)
+{
+    QRect area = screenArea();
+    if (over && over->isVisible() && over->testAttribute(Qt::WA_Mapped) && !over->isMinimized()) {
+        // Over the other window's middle, but all of it on the screen.
+        const QSize outer = window->size().grownBy(frameMargins(window));
+        const QRect overFrame = frame(over);
+        QRect target(ViewGeometry::centredOn(outer, overFrame), outer);
+        target.moveLeft(qBound(area.left(), target.left(), qMax(area.left(), area.right() + 1 - outer.width())));
+        target.moveTop(qBound(area.top(), target.top(), qMax(area.top(), area.bottom() + 1 - outer.height())));
+        area = target;
+    }
+    centreNow(window, area);
+    if (onX())
+        centreWhenFramed(window, 25, area);
 }
 
 void moveFrame(QWidget *window, const QPoint &topLeft)

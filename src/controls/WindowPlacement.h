@@ -32,16 +32,23 @@ void keepFrame(QWidget *window);
 // window not framed yet has its frame's corner where it was moved to.
 QRect frame(QWidget *window);
 
-// The outer rectangle the window would have centred on the screen at its size.
+// The outer rectangle the window would have centred on the screen (or on `area`)
+// at its size.
 QRect centredFrame(QWidget *window);
+QRect centredFrame(QWidget *window, const QRect &area);
 
-// Centres a window on the screen, frame included as far as it is known now.
+// Centres a window on the screen (or on `area`), frame included as far as it is
+// known now.
 void centreNow(QWidget *window);
+void centreNow(QWidget *window, const QRect &area);
 
 // Centres a window that is being shown on the screen, frame included: at once with
 // the frame known so far, and again once the window manager has framed it (unless
 // the user has moved or resized it by then).
 void centreOnScreen(QWidget *window);
+// The same over the frame of `over` when that is on the screen (kept within the
+// screen), and on the screen otherwise.
+void centreOver(QWidget *window, QWidget *over);
 
 void moveFrame(QWidget *window, const QPoint &topLeft);
 void resizeFrame(QWidget *window, const QSize &outerSize);

@@ -1,8 +1,5 @@
 #include "DecoderReply.h"
 
-#include "PictureKinds.h"
-
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -10,16 +7,18 @@
 namespace DecoderReply {
 namespace {
 
+using PictureKinds::Failure;
+
 constexpr char Magic[4] = { 'Z', 'F', 'D', 'R' };
-constexpr quint32 Version = 1;
+constexpr quint32 Version = 2;
 constexpr quint32 StatusPicture = 0;
 constexpr quint32 StatusRefused = 1;
 
-// magic, version, status, width, height, bytes per line, format, text length
-QByteArray header(quint32 status, QSize size, qsizetype bytesPerLine, QImage::Format format,
-        quint32 textBytes)
+// magic, version, status, width, height, bytes per line, format, failure
+QByteArray record(quint32 status, QSize size, qsizetype bytesPerLine, quint32 format,
+        Failure failure)
 {
-    QByteArray out(HeaderBytes, '\0');
+    QByteArray out(Bytes, '\0');
     char *p = out.data();
     std::memcpy(p, Magic, 4);
     qToLittleEndian<quint32>(Version, p + 4);
@@ -27,8 +26,8 @@ QByteArray header(quint32 status, QSize size, qsizetype bytesPerLine, QImage::Fo
     qToLittleEndian<qint32>(size.width(), p + 12);
     qToLittleEndian<qint32>(size.height(), p + 16);
     qToLittleEndian<qint32>(qint32(bytesPerLine), p + 20);
-    qToLittleEndian<quint32>(quint32(format), p + 24);
-    qToLittleEndian<quint32>(textBytes, p + 28);
+    qToLittleEndian<quint32>(format, p + 24);
+    qToLittleEndian<quint32>(quint32(failure), p + 28);
     return out;
 }
 
@@ -40,23 +39,36 @@ bool acceptedFormat(QImage::Format format)
             || format == QImage::Format_Grayscale8;
 }
 
-QByteArray picture(QSize size, qsizetype bytesPerLine, QImage::Format format)
+bool decoderFailure(Failure failure)
 {
-    return header(StatusPicture, size, bytesPerLine, format, 0);
+    switch (failure) {
+    case Failure::UnknownExtension:
+    case Failure::CannotOpen:
+    case Failure::FileTooLarge:
+    case Failure::NotThisKind:
+    case Failure::Damaged:
+    case Failure::TooLarge:
+        return true;
+    default:
+        return false;
+    }
 }
 
-QByteArray refusal(const QString &text)
+QByteArray picture(QSize size, qsizetype bytesPerLine, QImage::Format format)
 {
-    QByteArray utf8 = text.toUtf8();
-    if (utf8.size() > MaxTextBytes)
-        utf8 = QStringLiteral("?").toUtf8();
-    return header(StatusRefused, QSize(0, 0), 0, QImage::Format_Invalid, quint32(utf8.size()))
-            + utf8;
+    return record(StatusPicture, size, bytesPerLine, quint32(format), Failure::None);
+}
+
+QByteArray refusal(Failure failure, QSize claimedSize)
+{
+    if (failure != Failure::TooLarge || !claimedSize.isValid())
+        claimedSize = QSize(0, 0);
+    return record(StatusRefused, claimedSize, 0, 0, failure);
 }
 
 std::optional<Reply> parse(const QByteArray &message, qint64 segmentBytes)
 {
-    if (message.size() < HeaderBytes || std::memcmp(message.constData(), Magic, 4) != 0)
+    if (message.size() != Bytes || std::memcmp(message.constData(), Magic, 4) != 0)
         return std::nullopt;
     const char *p = message.constData();
     if (qFromLittleEndian<quint32>(p + 4) != Version)
@@ -66,21 +78,21 @@ std::optional<Reply> parse(const QByteArray &message, qint64 segmentBytes)
     const qint32 height = qFromLittleEndian<qint32>(p + 16);
     const qint32 bytesPerLine = qFromLittleEndian<qint32>(p + 20);
     const quint32 format = qFromLittleEndian<quint32>(p + 24);
-    const quint32 textBytes = qFromLittleEndian<quint32>(p + 28);
-    if (textBytes > MaxTextBytes || message.size() != HeaderBytes + qsizetype(textBytes))
-        return std::nullopt;
+    const auto failure = Failure(qFromLittleEndian<quint32>(p + 28));
 
     Reply reply;
     if (status == StatusRefused) {
-        if (textBytes == 0 || width != 0 || height != 0 || bytesPerLine != 0)
+        if (!decoderFailure(failure) || bytesPerLine != 0 || format != 0 || width < 0 || height < 0)
             return std::nullopt;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        reply.error = utf8(QByteArrayView(p + HeaderBytes, textBytes));
-        if (utf8.hasError())
+        // Only a picture too large to load tells its size (the user is shown it).
+        const QSize claimed(width, height);
+        if (failure == Failure::TooLarge ? claimed.isEmpty() : !claimed.isNull())
             return std::nullopt;
+        reply.failure = failure;
+        reply.size = claimed;
         return reply;
     }
-    if (status != StatusPicture || textBytes != 0)
+    if (status != StatusPicture || failure != Failure::None)
         return std::nullopt;
     if (format >= quint32(QImage::NImageFormats) || !acceptedFormat(QImage::Format(format)))
         return std::nullopt;

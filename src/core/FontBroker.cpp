@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FontBroker {
@@ -17,22 +19,70 @@ namespace {
 
 constexpr size_t MaxPath = 4096;
 
-QStringList fontFolders()
+// The font folders as the file system has them (links resolved), each with a
+// trailing separator.
+const QList<QByteArray> &fontFolders()
 {
-    QStringList folders;
-    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders << data + QStringLiteral("/fonts");
-    folders << QDir::homePath() + QStringLiteral("/.fonts");
-    QStringList canonical;
-    for (const QString &folder : folders) {
-        const QString resolved = QFileInfo(folder).canonicalFilePath();
-        if (!resolved.isEmpty())
-            canonical << resolved + QLatin1Char('/');
-    }
-    return canonical;
+    static const QList<QByteArray> folders = [] {
+        QStringList candidates;
+        for (const QString &data :
+                QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            candidates << data + QStringLiteral("/fonts");
+        candidates << QDir::homePath() + QStringLiteral("/.fonts");
+        QList<QByteArray> resolved;
+        for (const QString &folder : candidates) {
+            const QString real = QFileInfo(folder).canonicalFilePath();
+            if (!real.isEmpty() && real != QStringLiteral("/"))
+                resolved << QFile::encodeName(real) + '/';
+        }
+        return resolved;
+    }();
+    return folders;
 }
 
-bool sendAnswer(int socket, int fd)
+// Where the opened file really is, as the kernel names it.
+QByteArray realPathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[MaxPath + 1];
+    const ssize_t length = readlink(link, target, MaxPath);
+    if (length <= 0 || size_t(length) >= MaxPath)
+        return QByteArray();
+    return QByteArray(target, length);
+}
+
+bool inFontFolder(const QByteArray &real)
+{
+    if (!real.startsWith('/') || real.contains("/../") || real.contains("/./"))
+        return false;
+    for (const QByteArray &folder : fontFolders()) {
+        if (real.startsWith(folder))
+            return true;
+    }
+    return false;
+}
+
+bool startsLikeFont(int fd)
+{
+    char head[16] {};
+    if (pread(fd, head, sizeof head, 0) != qint64(sizeof head))
+        return false;
+    const QByteArray bytes(head, sizeof head);
+    static const char *const signatures[] = {
+        "\x00\x01\x00\x00", "true", "typ1", "OTTO", "ttcf", "wOFF", "wOF2", // sfnt and WOFF
+        "%!PS-AdobeFont", "%!FontType1", "\x80\x01", // Type 1, text and binary
+        "\x01" "fcp", "STARTFONT", // PCF and BDF bitmaps
+    };
+    static const int lengths[] = { 4, 4, 4, 4, 4, 4, 4, 14, 11, 2, 4, 9 };
+    for (size_t i = 0; i < sizeof lengths / sizeof *lengths; ++i) {
+        if (std::memcmp(head, signatures[i], size_t(lengths[i])) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool sendAnswer(int socket, int fd, bool &stuck)
 {
     char status = fd >= 0 ? 'y' : 'n';
     iovec part { &status, 1 };
@@ -51,44 +101,61 @@ bool sendAnswer(int socket, int fd)
     }
     ssize_t sent;
     do
-        sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+        sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     while (sent < 0 && errno == EINTR);
+    stuck = sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     return sent == 1;
 }
 
 } // namespace
 
-bool isFontFile(const QString &path)
+int openFont(const QByteArray &path)
 {
-    const QFileInfo file(path);
-    const QString resolved = file.canonicalFilePath();
-    if (resolved.isEmpty() || !QFileInfo(resolved).isFile())
-        return false;
-    static const QStringList folders = fontFolders();
-    for (const QString &folder : folders) {
-        if (resolved.startsWith(folder))
-            return true;
+    if (path.isEmpty() || path.contains('\0') || !path.startsWith('/') || size_t(path.size()) > MaxPath)
+        return -1;
+    // A handle on whatever the name leads to now, without opening it: a device or
+    // a pipe is never opened for real.
+    const int handle = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (handle < 0)
+        return -1;
+    struct stat info {};
+    int fd = -1;
+    if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && inFontFolder(realPathOf(handle))) {
+        // Opened again through the handle: the same file, whatever the name means by now.
+        char same[64];
+        std::snprintf(same, sizeof same, "/proc/self/fd/%d", handle);
+        fd = ::open(same, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }
-    return false;
+    ::close(handle);
+    struct stat opened {};
+    if (fd >= 0
+            && (fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino
+                    || !startsLikeFont(fd))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
-bool serve(int socket)
+Served serve(int socket)
 {
     char path[MaxPath + 1];
     ssize_t got;
     do
-        got = recv(socket, path, MaxPath, 0);
+        got = recv(socket, path, MaxPath + 1, MSG_DONTWAIT);
     while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return Served::Waiting;
     if (got <= 0)
-        return false;
-    const QByteArray asked(path, got);
-    int fd = -1;
-    if (!asked.contains('\0') && isFontFile(QFile::decodeName(asked)))
-        fd = ::open(asked.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    const bool answered = sendAnswer(socket, fd);
+        return Served::Closed;
+    const int fd = size_t(got) <= MaxPath ? openFont(QByteArray(path, got)) : -1;
+    bool stuck = false;
+    const bool answered = sendAnswer(socket, fd, stuck);
     if (fd >= 0)
         ::close(fd);
-    return answered;
+    if (stuck)
+        return Served::Stuck;
+    return answered ? Served::Answered : Served::Closed;
 }
 
 int request(int socket, const QByteArray &path)

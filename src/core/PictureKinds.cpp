@@ -83,4 +83,30 @@ QString notLoadedText(const QString &name)
     return QStringLiteral("画像 %1 を読み込めませんでした").arg(name);
 }
 
+QString failureText(Failure failure, const QString &name, const QString &extension, QSize size)
+{
+    switch (failure) {
+    case Failure::None:
+    case Failure::Cancelled:
+        return QString();
+    case Failure::UnknownExtension:
+        return unknownExtensionText(extension);
+    case Failure::NotFound:
+        return notFoundText(name);
+    case Failure::CannotOpen:
+        return cannotOpenText(name);
+    case Failure::FileTooLarge:
+        return fileTooLargeText(name);
+    case Failure::NotThisKind:
+        return notThisKindText(name, extension);
+    case Failure::Damaged:
+        return damagedText(name);
+    case Failure::TooLarge:
+        return tooLargeText(name, size);
+    case Failure::NotLoaded:
+        break;
+    }
+    return notLoadedText(name);
+}
+
 } // namespace PictureKinds

@@ -19,6 +19,21 @@ struct Kind
     bool isMetafile() const { return decoder == Decoder::Wmf || decoder == Decoder::Emf; }
 };
 
+// Why a picture was not loaded. The decoder process answers with one of these, never
+// with a sentence: the program writes every text the user reads.
+enum class Failure : quint32 {
+    None = 0,
+    UnknownExtension,
+    NotFound,
+    CannotOpen,
+    FileTooLarge,
+    NotThisKind,
+    Damaged,
+    TooLarge,  // with the size the picture claims
+    NotLoaded, // the decoder gave no usable answer
+    Cancelled, // the user stopped the load
+};
+
 QStringList extensions();
 // The kind of `extension` (without the dot), or null.
 const Kind *find(const QString &extension);
@@ -40,5 +55,9 @@ QString tooLargeText(const QString &name, QSize size);
 // The decoder gave no answer: it crashed, ran out of a limit or time, or answered
 // nonsense.
 QString notLoadedText(const QString &name);
+
+// The text that tells the user about `failure` of the file `name` (extension
+// without its dot); empty for None and Cancelled.
+QString failureText(Failure failure, const QString &name, const QString &extension, QSize size);
 
 } // namespace PictureKinds

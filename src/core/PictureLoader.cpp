@@ -1,6 +1,6 @@
 #include "PictureLoader.h"
 
-#include "DecoderProcess.h"
+#include "DecoderJob.h"
 #include "PictureKinds.h"
 
 #include <QFile>
@@ -9,34 +9,46 @@
 
 namespace PictureLoader {
 
+using PictureKinds::Failure;
+
 QStringList extensions()
 {
     return PictureKinds::extensions();
 }
 
-LoadedPicture load(const QString &path)
+std::unique_ptr<DecoderJob> start(const QString &path)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
     const QString extension = info.suffix();
+    const auto refused = [&](Failure failure) {
+        return std::make_unique<DecoderJob>(LoadedPicture::refused(failure, name, extension));
+    };
     const PictureKinds::Kind *kind = PictureKinds::find(extension);
     // TIFF needs Qt's image-format plug-ins; without them the kind is unknown here.
     if (!kind
             || (kind->decoder == PictureKinds::Decoder::Tiff
                     && !QImageReader::supportedImageFormats().contains(kind->qtFormat)))
-        return LoadedPicture { QImage(), PictureKinds::unknownExtensionText(extension) };
+        return refused(Failure::UnknownExtension);
 
     if (!info.exists())
-        return LoadedPicture { QImage(), PictureKinds::notFoundText(name) };
+        return refused(Failure::NotFound);
     // A folder or a pipe would fail to open or wait for a writer forever.
     if (!info.isFile())
-        return LoadedPicture { QImage(), PictureKinds::cannotOpenText(name) };
+        return refused(Failure::CannotOpen);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return LoadedPicture { QImage(), PictureKinds::cannotOpenText(name) };
+        return refused(Failure::CannotOpen);
     if (file.size() > PictureKinds::MaxFileBytes)
-        return LoadedPicture { QImage(), PictureKinds::fileTooLargeText(name) };
-    return DecoderProcess::decode(file.handle(), extension, name);
+        return refused(Failure::FileTooLarge);
+    return std::make_unique<DecoderJob>(file.handle(), extension, name);
+}
+
+LoadedPicture load(const QString &path)
+{
+    const std::unique_ptr<DecoderJob> job = start(path);
+    job->waitForFinished();
+    return job->result();
 }
 
 } // namespace PictureLoader

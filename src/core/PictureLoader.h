@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QImage>
+#include "LoadedPicture.h"
+
 #include <QString>
 #include <QStringList>
 
-// The result of loading a picture: the image, or the text that tells the user why
-// it could not be loaded.
-struct LoadedPicture
-{
-    QImage image;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
+#include <memory>
+
+class DecoderJob;
 
 // Loads pictures, choosing the decoder by the file's extension alone (in any letter
 // case), never by content: bmp, jpg, jpeg, png, gif, ico, tif, tiff, and the wmf
@@ -21,7 +17,11 @@ namespace PictureLoader {
 QStringList extensions();
 
 // Checks what the path alone tells (a known extension, an existing regular file that
-// opens), then has the opened file decoded in the decoder process.
+// opens), then has the opened file decoded in the decoder process. The job ends
+// through the event loop, also when a check has refused the file already.
+std::unique_ptr<DecoderJob> start(const QString &path);
+
+// The same, waited for in a local event loop.
 LoadedPicture load(const QString &path);
 
 } // namespace PictureLoader

@@ -23,10 +23,14 @@ namespace {
 // before decoding keeps pictures within MaxPixels, which at four bytes a pixel is this.
 constexpr int AllocationLimitMb = int(PictureKinds::MaxPixels * 4 / (1024 * 1024));
 
-LoadedPicture refused(const QString &text)
+using PictureKinds::Failure;
+
+LoadedPicture refused(Failure failure, QSize claimedSize = {})
 {
-    return LoadedPicture { QImage(), text };
+    return LoadedPicture { QImage(), QString(), failure, claimedSize };
 }
+
+std::atomic<quint32> *progressSink = nullptr;
 
 const uchar *bytes(const QByteArray &data)
 {
@@ -169,45 +173,43 @@ bool complete(Decoder decoder, const QByteArray &data)
 // A GIF that giflib may decode: the signature, a size within bounds and all of the
 // first picture's data, with the refusals Qt's reader would give otherwise. False
 // with `out` set when refused.
-bool gifReady(const QByteArray &data, const QString &name, const QString &extension,
-        LoadedPicture &out)
+bool gifReady(const QByteArray &data, LoadedPicture &out)
 {
     if (data.size() < 13 || !data.startsWith("GIF8")) {
-        out = refused(PictureKinds::notThisKindText(name, extension));
+        out = refused(Failure::NotThisKind);
         return false;
     }
     const QSize size(qFromLittleEndian<quint16>(bytes(data) + 6),
             qFromLittleEndian<quint16>(bytes(data) + 8));
     if (PictureKinds::tooLarge(size)) {
-        out = refused(PictureKinds::tooLargeText(name, size));
+        out = refused(Failure::TooLarge, size);
         return false;
     }
     if (!gifComplete(data)) {
-        out = refused(PictureKinds::damagedText(name));
+        out = refused(Failure::Damaged);
         return false;
     }
     return true;
 }
 
 // Rows into the caller's image, when the caller wants its own memory.
-LoadedPicture intoAllocated(const QImage &image, const PictureDecoder::ImageAllocator &allocate,
-        const QString &name)
+LoadedPicture intoAllocated(const QImage &image, const PictureDecoder::ImageAllocator &allocate)
 {
     using Plain = QImage (*)(QSize, QImage::Format);
     const Plain *plain = allocate.target<Plain>();
     if (!allocate || (plain && *plain == &PictureDecoder::heapImage))
-        return LoadedPicture { image, QString() };
+        return LoadedPicture::loaded(image);
     QImage target = allocate(image.size(), image.format());
     if (target.isNull() || target.size() != image.size() || target.format() != image.format())
-        return refused(PictureKinds::tooLargeText(name, image.size()));
+        return refused(Failure::TooLarge, image.size());
     const size_t rowBytes = size_t(image.width()) * size_t(image.depth()) / 8;
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(target.scanLine(y), image.constScanLine(y), rowBytes);
-    return LoadedPicture { target, QString() };
+    return LoadedPicture::loaded(target);
 }
 
-LoadedPicture decodeWithQt(const QByteArray &data, const Kind &kind, const QString &name,
-        const QString &extension, const PictureDecoder::ImageAllocator &allocate)
+LoadedPicture decodeWithQt(const QByteArray &data, const Kind &kind,
+        const PictureDecoder::ImageAllocator &allocate)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -217,12 +219,12 @@ LoadedPicture decodeWithQt(const QByteArray &data, const Kind &kind, const QStri
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(AllocationLimitMb);
     if (!reader.canRead())
-        return refused(PictureKinds::notThisKindText(name, extension));
+        return refused(Failure::NotThisKind);
     const QSize size = reader.size();
     if (size.isValid() && PictureKinds::tooLarge(size))
-        return refused(PictureKinds::tooLargeText(name, size));
+        return refused(Failure::TooLarge, size);
     if (!complete(kind.decoder, data))
-        return refused(PictureKinds::damagedText(name));
+        return refused(Failure::Damaged);
 
     // Offered the caller's rows, most of Qt's readers decode straight into them
     // when the picture comes in a format the view paints as it is.
@@ -234,40 +236,65 @@ LoadedPicture decodeWithQt(const QByteArray &data, const Kind &kind, const QStri
     if (size.isValid() && (paintable || native == QImage::Format_Invalid)) {
         image = allocate(size, paintable ? native : QImage::Format_RGB32);
         if (image.isNull())
-            return refused(PictureKinds::tooLargeText(name, size));
+            return refused(Failure::TooLarge, size);
         offered = image.bits();
     }
     if (!reader.read(&image) || image.isNull())
-        return refused(PictureKinds::damagedText(name));
+        return refused(Failure::Damaged);
     if (offered && image.constBits() == offered
             && (image.format() == QImage::Format_RGB32
                     || image.format() == QImage::Format_ARGB32_Premultiplied))
-        return LoadedPicture { image, QString() };
+        return LoadedPicture::loaded(image);
     // The reader made a picture of its own: in one of the two formats the view
     // paints without converting, then into the caller's rows.
     image.convertTo(
             image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return intoAllocated(image, allocate, name);
+    return intoAllocated(image, allocate);
 }
 
-LoadedPicture drawMetafile(const QByteArray &data, Decoder decoder, const QString &name,
-        const QString &extension, const PictureDecoder::ImageAllocator &allocate)
+LoadedPicture drawMetafile(
+        const QByteArray &data, Decoder decoder, const PictureDecoder::ImageAllocator &allocate)
 {
     const MetafileRenderer metafile(
             decoder == Decoder::Wmf ? MetafileRenderer::Kind::Wmf : MetafileRenderer::Kind::Emf,
             data);
     if (!metafile.isMetafile())
-        return refused(PictureKinds::notThisKindText(name, extension));
+        return refused(Failure::NotThisKind);
     if (PictureKinds::tooLarge(metafile.size()))
-        return refused(PictureKinds::tooLargeText(name, metafile.size()));
+        return refused(Failure::TooLarge, metafile.size());
     if (!metafile.isComplete() || metafile.size().isEmpty())
-        return refused(PictureKinds::damagedText(name));
+        return refused(Failure::Damaged);
     QImage image = allocate(metafile.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        return refused(PictureKinds::tooLargeText(name, metafile.size()));
+        return refused(Failure::TooLarge, metafile.size());
     if (!metafile.render(image))
-        return refused(PictureKinds::damagedText(name));
-    return LoadedPicture { image, QString() };
+        return refused(Failure::Damaged);
+    return LoadedPicture::loaded(image);
+}
+
+LoadedPicture decodeData(const QByteArray &data, const Kind &kind,
+        const PictureDecoder::ImageAllocator &allocate)
+{
+    LoadedPicture loaded;
+    switch (kind.decoder) {
+    case Decoder::Wmf:
+    case Decoder::Emf:
+        return drawMetafile(data, kind.decoder, allocate);
+    case Decoder::Jpeg:
+        RasterReaders::readJpeg(data, allocate, loaded);
+        return loaded;
+    case Decoder::Png:
+        RasterReaders::readPng(data, allocate, loaded);
+        return loaded;
+    case Decoder::Gif:
+        if (gifReady(data, loaded)
+                && RasterReaders::readGif(data, allocate, loaded) == RasterReaders::GifResult::NotServed)
+            break;
+        return loaded;
+    default:
+        break;
+    }
+    return decodeWithQt(data, kind, allocate);
 }
 
 } // namespace
@@ -296,37 +323,31 @@ void prepare(const QString &extension)
 LoadedPicture decode(
         int fd, const QString &extension, const QString &name, const ImageAllocator &allocate)
 {
-    const Kind *kind = PictureKinds::find(extension);
-    if (!kind)
-        return refused(PictureKinds::unknownExtensionText(extension));
-    const MappedFile file(fd);
-    if (!file.opened())
-        return refused(PictureKinds::cannotOpenText(name));
-    if (file.size() > PictureKinds::MaxFileBytes)
-        return refused(PictureKinds::fileTooLargeText(name));
-    const QByteArray data = file.bytes();
-
-    LoadedPicture loaded;
-    switch (kind->decoder) {
-    case Decoder::Wmf:
-    case Decoder::Emf:
-        return drawMetafile(data, kind->decoder, name, extension, allocate);
-    case Decoder::Jpeg:
-        RasterReaders::readJpeg(data, name, extension, allocate, loaded);
-        return loaded;
-    case Decoder::Png:
-        RasterReaders::readPng(data, name, extension, allocate, loaded);
-        return loaded;
-    case Decoder::Gif:
-        if (gifReady(data, name, extension, loaded)
-                && RasterReaders::readGif(data, name, allocate, loaded)
-                        == RasterReaders::GifResult::NotServed)
-            break;
-        return loaded;
-    default:
-        break;
+    LoadedPicture loaded = refused(Failure::UnknownExtension);
+    if (const Kind *kind = PictureKinds::find(extension)) {
+        const MappedFile file(fd);
+        if (!file.opened())
+            loaded = refused(Failure::CannotOpen);
+        else if (file.size() > PictureKinds::MaxFileBytes)
+            loaded = refused(Failure::FileTooLarge);
+        else
+            loaded = decodeData(file.bytes(), *kind, allocate);
     }
-    return decodeWithQt(data, *kind, name, extension, allocate);
+    if (!loaded.ok() && !name.isEmpty())
+        loaded.error = PictureKinds::failureText(loaded.failure, name, extension, loaded.claimedSize);
+    return loaded;
+}
+
+void setProgressSink(std::atomic<quint32> *sink)
+{
+    progressSink = sink;
+}
+
+void reportRows(qint64 done, qint64 total)
+{
+    if (progressSink && total > 0)
+        progressSink->store(quint32(1 + qBound(qint64(0), done * 1000 / total, qint64(1000))),
+                std::memory_order_relaxed);
 }
 
 } // namespace PictureDecoder

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "PictureLoader.h"
+#include "LoadedPicture.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // Decodes a picture from an open file, in the process that calls it: the decoder
@@ -23,11 +24,17 @@ QImage heapImage(QSize size, QImage::Format format);
 // kinds Qt decodes), so that decoding itself opens no file.
 void prepare(const QString &extension);
 
-// Decodes the picture in `fd` as a picture of kind `extension`; `name` is the file
-// name the messages give. Reads from the file's start, opens nothing by name.
-// The image is RGB32, premultiplied ARGB32 for pictures with alpha, or Grayscale8
-// for grey JPEG and PNG pictures.
+// Decodes the picture in `fd` as a picture of kind `extension`. Reads from the
+// file's start, opens nothing by name. The image is RGB32, premultiplied ARGB32
+// for pictures with alpha, or Grayscale8 for grey JPEG and PNG pictures. A refusal
+// gives its failure; its text names the file `name` (empty: no text is made).
 LoadedPicture decode(int fd, const QString &extension, const QString &name,
         const ImageAllocator &allocate = heapImage);
+
+// How far the decoding has got, for whoever watches it: 0 while nothing is known
+// (metafiles, and the kinds Qt's readers decode), otherwise 1 + the thousandths of
+// the rows done. Nowhere by default.
+void setProgressSink(std::atomic<quint32> *sink);
+void reportRows(qint64 done, qint64 total);
 
 } // namespace PictureDecoder

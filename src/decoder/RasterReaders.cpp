@@ -26,9 +26,11 @@ const uchar *bytes(const QByteArray &data)
     return reinterpret_cast<const uchar *>(data.constData());
 }
 
-LoadedPicture refused(const QString &text)
+using PictureKinds::Failure;
+
+LoadedPicture refused(Failure failure, QSize claimedSize = {})
 {
-    return LoadedPicture { QImage(), text };
+    return LoadedPicture { QImage(), QString(), failure, claimedSize };
 }
 
 // What survives a long jump out of a decoding library: kept on the heap and only
@@ -36,7 +38,8 @@ LoadedPicture refused(const QString &text)
 struct Decoding
 {
     QImage image;
-    QString error;
+    Failure failure = Failure::None;
+    QSize claimedSize;
 };
 
 // --- JPEG ------------------------------------------------------------------------
@@ -69,24 +72,24 @@ void cmykToRgb(uchar *row, int width)
     }
 }
 
-JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QString *name,
+JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data,
         const ImageAllocator *allocate, Decoding *out)
 {
     JpegErrors *errors = reinterpret_cast<JpegErrors *>(info->err);
     if (setjmp(errors->jump)) {
-        if (out->error.isEmpty())
-            out->error = PictureKinds::damagedText(*name);
+        if (out->failure == Failure::None)
+            out->failure = Failure::Damaged;
         return JpegStep::Failed;
     }
     jpeg_mem_src(info, bytes(*data), static_cast<unsigned long>(data->size()));
     jpeg_read_header(info, TRUE);
     const QSize size(int(info->image_width), int(info->image_height));
     if (PictureKinds::tooLarge(size)) {
-        out->error = PictureKinds::tooLargeText(*name, size);
+        *out = { {}, Failure::TooLarge, size };
         return JpegStep::Failed;
     }
     if (!jpegComplete(*data)) {
-        out->error = PictureKinds::damagedText(*name);
+        out->failure = Failure::Damaged;
         return JpegStep::Failed;
     }
     QImage::Format format = QImage::Format_RGB32;
@@ -109,10 +112,11 @@ JpegStep jpegRows(jpeg_decompress_struct *info, const QByteArray *data, const QS
     jpeg_start_decompress(info);
     out->image = (*allocate)(QSize(int(info->output_width), int(info->output_height)), format);
     if (out->image.isNull() || out->image.format() != format) {
-        out->error = PictureKinds::tooLargeText(*name, size);
+        *out = { {}, Failure::TooLarge, size };
         return JpegStep::Failed;
     }
     while (info->output_scanline < info->output_height) {
+        PictureDecoder::reportRows(info->output_scanline, info->output_height);
         JSAMPROW rows[16];
         const int first = int(info->output_scanline);
         const int count = qMin<int>(16, int(info->output_height) - first);
@@ -153,18 +157,17 @@ void pngRead(png_structp png, png_bytep to, size_t length)
 
 void pngWarning(png_structp, png_const_charp) {}
 
-bool pngRows(png_structp png, png_infop info, const QString *name, const ImageAllocator *allocate,
-        Decoding *out)
+bool pngRows(png_structp png, png_infop info, const ImageAllocator *allocate, Decoding *out)
 {
     if (setjmp(png_jmpbuf(png))) {
-        if (out->error.isEmpty())
-            out->error = PictureKinds::damagedText(*name);
+        if (out->failure == Failure::None)
+            out->failure = Failure::Damaged;
         return false;
     }
     png_read_info(png, info);
     const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
     if (PictureKinds::tooLarge(size)) {
-        out->error = PictureKinds::tooLargeText(*name, size);
+        *out = { {}, Failure::TooLarge, size };
         return false;
     }
     const int colourType = png_get_color_type(png, info);
@@ -197,7 +200,7 @@ bool pngRows(png_structp png, png_infop info, const QString *name, const ImageAl
 
     out->image = (*allocate)(size, format);
     if (out->image.isNull() || out->image.format() != format) {
-        out->error = PictureKinds::tooLargeText(*name, size);
+        *out = { {}, Failure::TooLarge, size };
         return false;
     }
     // Premultiplied as each row arrives, while it is still in the cache; an
@@ -207,9 +210,12 @@ bool pngRows(png_structp png, png_infop info, const QString *name, const ImageAl
         for (int x = 0; x < size.width(); ++x)
             row[x] = qPremultiply(row[x]);
     };
+    const qint64 rows = qint64(passes) * size.height();
     for (int pass = 0; pass < passes; ++pass) {
         const bool last = pass == passes - 1;
         for (int y = 0; y < size.height(); ++y) {
+            if ((y & 15) == 0)
+                PictureDecoder::reportRows(qint64(pass) * size.height() + y, rows);
             png_read_row(png, out->image.scanLine(y), nullptr);
             if (alpha && last)
                 premultiply(y);
@@ -248,8 +254,7 @@ struct GifCloser
 
 } // namespace
 
-GifResult readGif(const QByteArray &data, const QString &name, const ImageAllocator &allocate,
-        LoadedPicture &out)
+GifResult readGif(const QByteArray &data, const ImageAllocator &allocate, LoadedPicture &out)
 {
     if (data.size() > std::numeric_limits<int>::max())
         return GifResult::NotServed;
@@ -300,11 +305,14 @@ GifResult readGif(const QByteArray &data, const QString &name, const ImageAlloca
         table[transparent] = 0;
     QImage image = allocate(size, format);
     if (image.isNull() || image.format() != format) {
-        out = refused(PictureKinds::tooLargeText(name, size));
+        out = refused(Failure::TooLarge, size);
         return GifResult::Refused;
     }
     std::vector<GifPixelType> line(size_t(size.width()));
+    int rowsRead = 0;
     const auto readRow = [&](int y) {
+        if ((rowsRead++ & 15) == 0)
+            PictureDecoder::reportRows(rowsRead, size.height());
         if (DGifGetLine(gif.get(), line.data(), size.width()) == GIF_ERROR)
             return false;
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -329,7 +337,7 @@ GifResult readGif(const QByteArray &data, const QString &name, const ImageAlloca
     }
     if (!ok)
         return GifResult::NotServed;
-    out = LoadedPicture { image, QString() };
+    out = LoadedPicture::loaded(image);
     return GifResult::Done;
 }
 
@@ -381,12 +389,11 @@ bool jpegComplete(const QByteArray &data)
     }
 }
 
-Result readJpeg(const QByteArray &data, const QString &name, const QString &extension,
-        const ImageAllocator &allocate, LoadedPicture &out)
+Result readJpeg(const QByteArray &data, const ImageAllocator &allocate, LoadedPicture &out)
 {
     if (data.size() < 3 || bytes(data)[0] != 0xFF || bytes(data)[1] != 0xD8
             || bytes(data)[2] != 0xFF) {
-        out = refused(PictureKinds::notThisKindText(name, extension));
+        out = refused(Failure::NotThisKind);
         return Result::Refused;
     }
     jpeg_decompress_struct info {};
@@ -399,28 +406,27 @@ Result readJpeg(const QByteArray &data, const QString &name, const QString &exte
     // At most the picture's own size in libjpeg's working memory.
     info.mem->max_memory_to_use = 512L * 1024 * 1024;
     auto decoding = std::make_unique<Decoding>();
-    const JpegStep step = jpegRows(&info, &data, &name, &allocate, decoding.get());
+    const JpegStep step = jpegRows(&info, &data, &allocate, decoding.get());
     jpeg_destroy_decompress(&info);
     if (step == JpegStep::Failed) {
-        out = refused(decoding->error);
+        out = refused(decoding->failure, decoding->claimedSize);
         return Result::Refused;
     }
-    out = LoadedPicture { decoding->image, QString() };
+    out = LoadedPicture::loaded(decoding->image);
     return Result::Done;
 }
 
-Result readPng(const QByteArray &data, const QString &name, const QString &extension,
-        const ImageAllocator &allocate, LoadedPicture &out)
+Result readPng(const QByteArray &data, const ImageAllocator &allocate, LoadedPicture &out)
 {
     if (data.size() < 8 || png_sig_cmp(bytes(data), 0, 8) != 0) {
-        out = refused(PictureKinds::notThisKindText(name, extension));
+        out = refused(Failure::NotThisKind);
         return Result::Refused;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        out = refused(PictureKinds::damagedText(name));
+        out = refused(Failure::Damaged);
         return Result::Refused;
     }
     // Text, colour-profile and the other side chunks are read into memory whole (the
@@ -433,13 +439,13 @@ Result readPng(const QByteArray &data, const QString &name, const QString &exten
     PngSource source { bytes(data), size_t(data.size()), 0 };
     png_set_read_fn(png, &source, pngRead);
     auto decoding = std::make_unique<Decoding>();
-    const bool done = pngRows(png, info, &name, &allocate, decoding.get());
+    const bool done = pngRows(png, info, &allocate, decoding.get());
     png_destroy_read_struct(&png, &info, nullptr);
     if (!done) {
-        out = refused(decoding->error);
+        out = refused(decoding->failure, decoding->claimedSize);
         return Result::Refused;
     }
-    out = LoadedPicture { decoding->image, QString() };
+    out = LoadedPicture::loaded(decoding->image);
     return Result::Done;
 }
 

@@ -12,10 +12,11 @@ namespace RasterReaders {
 
 enum class Result { Done, Refused };
 
-Result readJpeg(const QByteArray &data, const QString &name, const QString &extension,
-        const PictureDecoder::ImageAllocator &allocate, LoadedPicture &out);
-Result readPng(const QByteArray &data, const QString &name, const QString &extension,
-        const PictureDecoder::ImageAllocator &allocate, LoadedPicture &out);
+// A refusal comes back as its failure (and the size claimed), without a text.
+Result readJpeg(const QByteArray &data, const PictureDecoder::ImageAllocator &allocate,
+        LoadedPicture &out);
+Result readPng(const QByteArray &data, const PictureDecoder::ImageAllocator &allocate,
+        LoadedPicture &out);
 
 // GIF through giflib, the first picture straight into RGB32 rows (premultiplied
 // ARGB32 when it names a transparent colour), as Qt's reader shows it. NotServed
@@ -23,8 +24,8 @@ Result readPng(const QByteArray &data, const QString &name, const QString &exten
 // fill the screen, no colour table, or colours past the table): Qt's reader
 // decodes those.
 enum class GifResult { Done, Refused, NotServed };
-GifResult readGif(const QByteArray &data, const QString &name,
-        const PictureDecoder::ImageAllocator &allocate, LoadedPicture &out);
+GifResult readGif(const QByteArray &data, const PictureDecoder::ImageAllocator &allocate,
+        LoadedPicture &out);
 
 // True when the JPEG data runs to its end-of-image marker (libjpeg pads a cut-off
 // scan with grey and only warns).

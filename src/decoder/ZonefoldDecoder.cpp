@@ -2,8 +2,9 @@
 // a picture of the kind its first argument names, into the shared segment on
 // descriptor 3, and answers on standard output. It is started by the program for
 // every picture the user opens, and runs sandboxed from before the first byte of
-// the picture is read to its end.
-//   zonefold-decoder <extension> <file name for messages> [--misbehave=crash|hang|hog|open]
+// the picture is read to its end. It does not know the file's name, and answers
+// with codes, never with text.
+//   zonefold-decoder <extension> [--misbehave=<what>[:<argument>]]   (see misbehave())
 
 #include "DecoderReply.h"
 #include "FontBroker.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,9 @@
 #include <iconv.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
@@ -39,6 +43,9 @@ constexpr int PictureFd = 0;
 constexpr int ReplyFd = 1;
 constexpr int SegmentFd = 3;
 constexpr int FontFd = 4;
+constexpr int ProgressFd = 5;
+// Font files handed over land at the lowest free descriptor, from here up.
+constexpr int FirstReceivedFd = 5;
 
 bool sandboxed = false;
 
@@ -126,29 +133,153 @@ void prepareMetafiles()
     }
 }
 
-void misbehave(const char *what)
+// What a test decoder got hold of, put where the program sees it: the rows of a
+// picture one pixel high. Without anything, it refuses as a damaged picture.
+[[noreturn]] void report(const QByteArray &loot)
 {
-    if (std::strcmp(what, "crash") == 0) {
+    if (loot.isEmpty())
+        answer(DecoderReply::refusal(PictureKinds::Failure::Damaged));
+    const QImage image = segmentImage(QSize(int(loot.size() + 3) / 4, 1), QImage::Format_RGB32);
+    if (image.isNull())
+        answer(DecoderReply::refusal(PictureKinds::Failure::Damaged));
+    std::memcpy(const_cast<uchar *>(image.constBits()), loot.constData(), size_t(loot.size()));
+    answer(DecoderReply::picture(image.size(), image.bytesPerLine(), image.format()));
+}
+
+QByteArray readSome(int fd)
+{
+    char buffer[4096];
+    const ssize_t got = pread(fd, buffer, sizeof buffer, 0);
+    if (got > 0)
+        return QByteArray(buffer, got);
+    const ssize_t read = ::read(fd, buffer, sizeof buffer);
+    return read > 0 ? QByteArray(buffer, read) : QByteArray();
+}
+
+bool startsLikeFont(const QByteArray &bytes)
+{
+    for (const char *signature : { "\x00\x01\x00\x00", "OTTO", "true", "ttcf" }) {
+        if (bytes.startsWith(QByteArray(signature, 4)))
+            return true;
+    }
+    return false;
+}
+
+// For the tests: the decoder misbehaving once sandboxed, as a decoder taken over by
+// a hostile picture might. Each tries to get something of the user's and reports
+// what it got (see report()).
+void misbehave(const char *misbehaviour)
+{
+    const QByteArray whole(misbehaviour);
+    const qsizetype colon = whole.indexOf(':');
+    const QByteArray what = colon < 0 ? whole : whole.left(colon);
+    const QByteArray argument = colon < 0 ? QByteArray() : whole.mid(colon + 1);
+    if (what == "crash") {
         volatile int *nowhere = nullptr;
         *nowhere = 1;
-    } else if (std::strcmp(what, "hang") == 0) {
+    } else if (what == "hang") {
         for (volatile unsigned long spin = 0;; spin = spin + 1) {
         }
-    } else if (std::strcmp(what, "hog") == 0) {
+    } else if (what == "halfway") {
+        PictureDecoder::reportRows(500, 1000);
+        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        }
+    } else if (what == "hog") {
         for (;;) {
             auto *block = static_cast<volatile char *>(std::malloc(64 << 20));
             if (!block)
                 std::abort();
             block[0] = 1;
         }
-    } else if (std::strcmp(what, "open") == 0) {
-        const int fd = open("/etc/hostname", O_RDONLY);
-        if (fd >= 0)
-            answer(DecoderReply::refusal(QStringLiteral("opened a file by name")));
+    } else if (what == "open" || what == "unfiltered-open") {
+        const int fd = open(argument.isEmpty() ? "/etc/hostname" : argument.constData(), O_RDONLY);
+        report(fd >= 0 ? readSome(fd) : QByteArray());
+    } else if (what == "flood") {
+        // Asks and asks, and never takes an answer.
+        for (int i = 0; i < 1000000; ++i)
+            send(FontFd, argument.constData(), size_t(argument.size()), MSG_NOSIGNAL);
+        report(QByteArray());
+    } else if (what == "font") {
+        // Asks for the file again and again (a test swaps what the name leads to
+        // meanwhile), and keeps whatever is not a font.
+        for (int i = 0; i < 400; ++i) {
+            const int fd = FontBroker::request(FontFd, argument);
+            if (fd < 0)
+                continue;
+            const QByteArray bytes = readSome(fd);
+            close(fd);
+            if (!startsLikeFont(bytes))
+                report(bytes);
+        }
+        report(QByteArray());
+    } else if (what == "stderr") {
+        report(readSome(STDERR_FILENO));
+    } else if (what == "stat") {
+        struct stat info {};
+        if (stat(argument.constData(), &info) != 0)
+            report(QByteArray());
+        report(QByteArray::number(qint64(info.st_size)) + ' ' + QByteArray::number(qint64(info.st_mtime)));
+    } else if (what == "environment") {
+        QByteArray all;
+        for (char **variable = environ; *variable; ++variable)
+            all += QByteArray(*variable) + '\n';
+        report(all);
     }
 }
 
 } // namespace
+
+// Sizing up an open file goes to the system call that takes a descriptor and
+// nothing else; the one the C library uses, which also takes a name, is closed to
+// the sandboxed process. These replace the C library's for every library in the
+// process.
+extern "C" int fstat(int fd, struct stat *info)
+{
+    return int(syscall(SYS_fstat, fd, info));
+}
+
+extern "C" int fstat64(int fd, struct stat64 *info)
+{
+    return int(syscall(SYS_fstat, fd, info));
+}
+
+// Once sandboxed, a file can be looked at by name only if it is a font the parent
+// hands over (the WMF renderer looks for its fonts so); nothing else is there.
+namespace {
+int statByName(const char *path, void *info, int flags)
+{
+    if (!sandboxed)
+        return int(syscall(SYS_newfstatat, AT_FDCWD, path, info, flags));
+    const int fd = path ? FontBroker::request(FontFd, QByteArray(path)) : -1;
+    if (fd < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int done = int(syscall(SYS_fstat, fd, info));
+    close(fd);
+    return done;
+}
+} // namespace
+
+extern "C" int stat(const char *path, struct stat *info)
+{
+    return statByName(path, info, 0);
+}
+
+extern "C" int stat64(const char *path, struct stat64 *info)
+{
+    return statByName(path, info, 0);
+}
+
+extern "C" int lstat(const char *path, struct stat *info)
+{
+    return statByName(path, info, AT_SYMLINK_NOFOLLOW);
+}
+
+extern "C" int lstat64(const char *path, struct stat64 *info)
+{
+    return statByName(path, info, AT_SYMLINK_NOFOLLOW);
+}
 
 // Font files come through the parent once the sandbox is closed; this takes the
 // place of FreeType's own for every caller in the process (Qt's text drawing and
@@ -217,17 +348,23 @@ extern "C" void FcFini() {}
 
 int main(int argc, char *argv[])
 {
-    if (argc < 3)
+    if (argc < 2)
         return 2;
     const QString extension = QString::fromUtf8(argv[1]);
-    const QString name = QString::fromUtf8(argv[2]);
     const char *misbehaviour = nullptr;
-    if (argc > 3 && std::strncmp(argv[3], "--misbehave=", 12) == 0)
-        misbehaviour = argv[3] + 12;
+    if (argc > 2 && std::strncmp(argv[2], "--misbehave=", 12) == 0)
+        misbehaviour = argv[2] + 12;
 
     const PictureKinds::Kind *kind = PictureKinds::find(extension);
     if (!kind)
-        answer(DecoderReply::refusal(PictureKinds::unknownExtensionText(extension)));
+        answer(DecoderReply::refusal(PictureKinds::Failure::UnknownExtension));
+
+    // How far the decoding has got is told through a page the program reads.
+    void *progress = mmap(nullptr, sizeof(std::atomic<quint32>), PROT_READ | PROT_WRITE, MAP_SHARED,
+            ProgressFd, 0);
+    close(ProgressFd);
+    if (progress != MAP_FAILED)
+        PictureDecoder::setProgressSink(static_cast<std::atomic<quint32> *>(progress));
 
     // Everything that loads from disk happens here, before the picture is touched.
     std::unique_ptr<QGuiApplication> application;
@@ -242,15 +379,17 @@ int main(int argc, char *argv[])
     struct stat picture {};
     if (fstat(PictureFd, &picture) != 0)
         return 3;
-    if (!Sandbox::enter(picture.st_size, ReplyFd, SegmentFd, FontFd))
+    const bool filtered = !misbehaviour || std::strncmp(misbehaviour, "unfiltered-", 11) != 0;
+    if (!Sandbox::enter(picture.st_size,
+                { PictureFd, ReplyFd, SegmentFd, FontFd, FirstReceivedFd }, filtered))
         return 3;
     sandboxed = true;
 
     if (misbehaviour)
         misbehave(misbehaviour);
 
-    const LoadedPicture loaded = PictureDecoder::decode(PictureFd, extension, name, segmentImage);
+    const LoadedPicture loaded = PictureDecoder::decode(PictureFd, extension, QString(), segmentImage);
     if (!loaded.ok())
-        answer(DecoderReply::refusal(loaded.error));
+        answer(DecoderReply::refusal(loaded.failure, loaded.claimedSize));
     answer(DecoderReply::picture(loaded.image.size(), loaded.image.bytesPerLine(), loaded.image.format()));
 }

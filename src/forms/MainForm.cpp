@@ -3,7 +3,9 @@
 #include "AppError.h"
 #include "Application.h"
 #include "Bevel.h"
+#include "DecoderJob.h"
 #include "HrefForm.h"
+#include "LoadProgress.h"
 #include "MapForm.h"
 #include "MenuItem.h"
 #include "MenuShortcutFilter.h"
@@ -34,6 +36,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextCursor>
@@ -477,11 +480,23 @@ void TfmMain::zoomBy(float step, bool reset)
 
 void TfmMain::OpenImage(const QString &path)
 {
-    // Decoded apart first: a picture that fails to load changes nothing. Decoding
-    // a large picture takes a while; the wait cursor shows it until the map-name
-    // dialog asks for the user again (or the error box does).
+    // One load at a time: while a picture decodes the windows take no input, so a
+    // second could only come from an event queued before the first began.
+    if (m_loading)
+        return;
+    // Decoded apart first: a picture that fails to load changes nothing, nor does
+    // one the user stops. The window goes on answering meanwhile; the wait cursor
+    // shows until the map-name dialog asks for the user again (or the error box does).
     WaitCursor busy;
-    LoadedPicture loaded = PictureLoader::load(path);
+    LoadedPicture loaded;
+    {
+        const QScopedValueRollback<bool> loading(m_loading, true);
+        const std::unique_ptr<DecoderJob> job = PictureLoader::start(path);
+        LoadProgress::wait(job.get(), QFileInfo(path).fileName(), this);
+        loaded = job->result();
+    }
+    if (loaded.cancelled())
+        return;
     if (!loaded.ok())
         throw AppError(loaded.error);
     picture = loaded.image;

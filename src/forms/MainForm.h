@@ -138,6 +138,7 @@ private:
 
     QButtonGroup *m_shapeGroup = nullptr;
     bool m_shown = false;
+    bool m_loading = false; // a picture is being decoded
     // A fit made before the window manager framed the window, to be made again
     // with the real frame: the view and the frame's corner it was made for.
     bool m_refit = false;

@@ -1,10 +1,14 @@
+#include "DecoderJob.h"
 #include "DecoderProcess.h"
 #include "DecoderReply.h"
+#include "FontBroker.h"
 #include "InstallLayout.h"
 #include "PictureDecoder.h"
 #include "PictureLoader.h"
+#include "Sandbox.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -13,9 +17,15 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <pwd.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +105,27 @@ QString notLoaded(const QString &name)
     return QStringLiteral("画像 %1 を読み込めませんでした").arg(name);
 }
 
+QString damaged(const QString &name)
+{
+    return QStringLiteral("画像 %1 は途中で切れているか壊れています").arg(name);
+}
+
+// A font file of the system's, for the font folder the tests make.
+QString systemFont()
+{
+    QDirIterator fonts(QStringLiteral("/usr/share/fonts"), { QStringLiteral("*.ttf"), QStringLiteral("*.otf") },
+            QDir::Files, QDirIterator::Subdirectories);
+    return fonts.hasNext() ? fonts.next() : QString();
+}
+
+// What a picture's pixels hold, as bytes.
+QByteArray bytesOf(const QImage &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+}
+
+const QByteArray Secret = "ZONEFOLD-SECRET-7c1e";
+
 } // namespace
 
 // The decoder process: the pictures it gives back, what it does with a decoder
@@ -112,20 +143,44 @@ private slots:
     void missingDecoder();
     void untrustedDecoder_data();
     void untrustedDecoder();
+    void hostileDecoder_data();
+    void hostileDecoder();
+    void decoderEnvironment();
+    void progressAndCancel();
+    void fontsHandedOut_data();
+    void fontsHandedOut();
     void hostilePictures_data();
     void hostilePictures();
     void reply_data();
     void reply();
+    // Last: it takes Landlock away from this process and its children for good.
+    void withoutLandlock();
 
 private:
     QString put(const QString &name, const QByteArray &bytes);
     QTemporaryDir m_dir;
+    QString m_fonts;  // the user's font folder, as the tests make it
+    QString m_secret; // a file of the user's outside the font folders
 };
 
 void tst_DecoderProcess::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY2(!DecoderProcess::program().isEmpty(), "no decoder program found");
+    // The user's data (and so font) folder is one of ours, with a real font in it,
+    // a file that is no font, and a secret of the user's beside it.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    m_fonts = m_dir.filePath(QStringLiteral("data/fonts"));
+    QVERIFY(QDir().mkpath(m_fonts));
+    const QString font = systemFont();
+    QVERIFY2(!font.isEmpty(), "no font installed");
+    QVERIFY(QFile::copy(font, m_fonts + QStringLiteral("/real.ttf")));
+    m_secret = put(QStringLiteral("secret.txt"), Secret + " the user's key\n");
+    QFile notes(m_fonts + QStringLiteral("/notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write(Secret + " in a font folder\n");
+    // The session holds a token the decoder has no business with.
+    qputenv("ZONEFOLD_SESSION_TOKEN", Secret);
 }
 
 void tst_DecoderProcess::cleanup()
@@ -363,60 +418,221 @@ void tst_DecoderProcess::hostilePictures()
     QCOMPARE(PictureLoader::load(next).error, QString());
 }
 
+void tst_DecoderProcess::hostileDecoder_data()
+{
+    QTest::addColumn<QString>("misbehaviour");
+    QTest::addColumn<bool>("killed"); // ended by the program, or refusing by itself
+    // Each asks for something of the user's and shows whatever it got as its
+    // picture; the program's answer is its own message either way.
+    QTest::newRow("floods the font socket") << "flood:%fonts%/real.ttf" << true;
+    QTest::newRow("asks for a file that is no font") << "font:%fonts%/notes.txt" << false;
+    QTest::newRow("asks for a file outside the font folders") << "font:%secret%" << false;
+    QTest::newRow("asks through a link out of the font folder") << "font:%fonts%/out.ttf" << false;
+    QTest::newRow("swaps a link under its requests") << "font:%fonts%/swapped.ttf" << false;
+    QTest::newRow("reads standard error") << "stderr" << false;
+    QTest::newRow("looks at a file by name") << "stat:%secret%" << false;
+    QTest::newRow("opens a file by name") << "open:%secret%" << true;
+    QTest::newRow("opens a file with the filter left out") << "unfiltered-open:%secret%" << false;
+}
+
+// A decoder taken over by a hostile picture gets nothing of the user's: no file
+// but fonts from the font folders (whatever the names lead to meanwhile), not the
+// terminal behind standard error, no look at files by name, and a second layer
+// beneath the filter. It ends within the default time bound, and the program
+// answers with its own message.
+void tst_DecoderProcess::hostileDecoder()
+{
+    QFETCH(QString, misbehaviour);
+    QFETCH(bool, killed);
+    if (misbehaviour.startsWith(QLatin1String("unfiltered-")) && Sandbox::landlockAbi() == 0)
+        QSKIP("this kernel has no Landlock");
+    misbehaviour.replace(QLatin1String("%fonts%"), m_fonts).replace(QLatin1String("%secret%"), m_secret);
+    const QString path = put(QStringLiteral("bait.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    const QByteArray out = QFile::encodeName(m_fonts + QStringLiteral("/out.ttf"));
+    QFile::remove(QFile::decodeName(out));
+    QVERIFY(symlink(QFile::encodeName(m_secret).constData(), out.constData()) == 0);
+
+    // Another process of the user's (here a thread) turns a link in the font folder
+    // between a font and the secret, as fast as it can.
+    std::atomic<bool> swapping { misbehaviour.contains(QLatin1String("swapped")) };
+    std::thread swapper([&swapping, this] {
+        const QByteArray link = QFile::encodeName(m_fonts + QStringLiteral("/swapped.ttf"));
+        const QByteArray next = link + ".next";
+        const QByteArray targets[] = { QFile::encodeName(m_fonts + QStringLiteral("/real.ttf")),
+            QFile::encodeName(m_secret) };
+        for (unsigned turn = 0; swapping; ++turn) {
+            ::unlink(next.constData());
+            if (symlink(targets[turn & 1].constData(), next.constData()) == 0)
+                ::rename(next.constData(), link.constData());
+        }
+    });
+    // What the terminal behind standard error would give: a file that can be read.
+    const int savedErrors = dup(STDERR_FILENO);
+    const int errors = open(QFile::encodeName(m_secret).constData(), O_RDWR);
+    QVERIFY(errors >= 0);
+    dup2(errors, STDERR_FILENO);
+
+    DecoderProcess::setMisbehaviour(misbehaviour);
+    QElapsedTimer clock;
+    clock.start();
+    const LoadedPicture loaded = PictureLoader::load(path);
+    const qint64 took = clock.elapsed();
+    dup2(savedErrors, STDERR_FILENO);
+    ::close(savedErrors);
+    ::close(errors);
+    swapping = false;
+    swapper.join();
+
+    QVERIFY2(!bytesOf(loaded.image).contains(Secret), bytesOf(loaded.image).left(200).constData());
+    QCOMPARE(loaded.error, killed ? notLoaded(QStringLiteral("bait.png")) : damaged(QStringLiteral("bait.png")));
+    QVERIFY(loaded.image.isNull());
+    QVERIFY2(took < DecoderProcess::timeLimit(), qPrintable(QString::number(took)));
+}
+
+// A decoder's environment holds only what its libraries look at: no tokens, no
+// display. (The decoder shows what it saw as its picture.)
+void tst_DecoderProcess::decoderEnvironment()
+{
+    const QString path = put(QStringLiteral("environment.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    DecoderProcess::setMisbehaviour(QStringLiteral("environment"));
+    const LoadedPicture seen = PictureLoader::load(path);
+    QVERIFY2(seen.ok(), qPrintable(seen.error));
+    QVERIFY(bytesOf(seen.image).contains("XDG_DATA_HOME="));
+    QVERIFY(!bytesOf(seen.image).contains(Secret));
+    QVERIFY(!bytesOf(seen.image).contains("DISPLAY="));
+    QVERIFY(!bytesOf(seen.image).contains("PATH="));
+}
+
+// A decoder that tells how far it got, then takes for ever, is heard while it
+// works, and cancelling ends it at once: no picture, no error, and the next load
+// works.
+void tst_DecoderProcess::progressAndCancel()
+{
+    const QString path = put(QStringLiteral("slow.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    DecoderProcess::setMisbehaviour(QStringLiteral("halfway"));
+    const std::unique_ptr<DecoderJob> job = PictureLoader::start(path);
+    QSignalSpy finished(job.get(), &DecoderJob::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(job->progress(), 500, 20000);
+    QVERIFY(!job->isFinished());
+    job->cancel();
+    QVERIFY(job->isFinished());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(job->result().cancelled());
+    QCOMPARE(job->result().error, QString());
+    QVERIFY(job->result().image.isNull());
+    DecoderProcess::setMisbehaviour(QString());
+    QCOMPARE(PictureLoader::load(path).image.size(), QSize(97, 61));
+}
+
+void tst_DecoderProcess::fontsHandedOut_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("handed");
+    QTest::newRow("a font in the font folder") << "%fonts%/real.ttf" << true;
+    QTest::newRow("the same through a link in the folder") << "%fonts%/inside.ttf" << true;
+    QTest::newRow("the same by a name with a detour") << "%fonts%/../fonts/real.ttf" << true;
+    QTest::newRow("a text file in the font folder") << "%fonts%/notes.txt" << false;
+    QTest::newRow("a link out of the font folder") << "%fonts%/out.ttf" << false;
+    QTest::newRow("a file outside the font folders") << "%secret%" << false;
+    QTest::newRow("a pipe in the font folder") << "%fonts%/pipe.ttf" << false;
+    QTest::newRow("the font folder itself") << "%fonts%" << false;
+    QTest::newRow("a relative name") << "data/fonts/real.ttf" << false;
+    QTest::newRow("nothing") << "" << false;
+}
+
+// The font broker hands out a font file from the font folders, as opened, and
+// nothing else; a pipe does not make it wait.
+void tst_DecoderProcess::fontsHandedOut()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, handed);
+    path.replace(QLatin1String("%fonts%"), m_fonts).replace(QLatin1String("%secret%"), m_secret);
+    const QByteArray fonts = QFile::encodeName(m_fonts);
+    ::unlink(fonts + "/inside.ttf");
+    ::unlink(fonts + "/out.ttf");
+    ::unlink(fonts + "/pipe.ttf");
+    QCOMPARE(symlink("real.ttf", fonts + "/inside.ttf"), 0);
+    QCOMPARE(symlink(QFile::encodeName(m_secret).constData(), fonts + "/out.ttf"), 0);
+    QCOMPARE(mkfifo(fonts + "/pipe.ttf", 0600), 0);
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+
+    const int fd = FontBroker::openFont(QFile::encodeName(path));
+    // fontconfig in a decoder started later would wait on the pipe for ever.
+    ::unlink(fonts + "/pipe.ttf");
+    QCOMPARE(fd >= 0, handed);
+    if (fd >= 0) {
+        char head[4] {};
+        QCOMPARE(pread(fd, head, 4, 0), 4);
+        QVERIFY(QByteArray(head, 4) != Secret.left(4));
+        ::close(fd);
+    }
+}
+
 void tst_DecoderProcess::reply_data()
 {
+    using PictureKinds::Failure;
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<qint64>("segment");
     QTest::addColumn<bool>("taken");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QSize>("claimed");
 
     const QSize size(97, 61);
     const QByteArray good = DecoderReply::picture(size, 388, QImage::Format_RGB32);
     const qint64 segment = 388 * 61;
-    QTest::newRow("picture") << good << segment << true << QString();
+    const int none = int(Failure::None);
+    QTest::newRow("picture") << good << segment << true << none << QSize();
     QTest::newRow("grey picture") << DecoderReply::picture(size, 100, QImage::Format_Grayscale8)
-                                  << qint64(100 * 61) << true << QString();
-    QTest::newRow("refusal") << DecoderReply::refusal(QStringLiteral("画像 x.png は途中で切れているか壊れています"))
-                             << qint64(0) << true
-                             << QStringLiteral("画像 x.png は途中で切れているか壊れています");
+                                  << qint64(100 * 61) << true << none << QSize();
+    QTest::newRow("refused as damaged") << DecoderReply::refusal(Failure::Damaged) << qint64(0) << true
+                                        << int(Failure::Damaged) << QSize(0, 0);
+    QTest::newRow("refused as not of its kind") << DecoderReply::refusal(Failure::NotThisKind) << qint64(0)
+                                                << true << int(Failure::NotThisKind) << QSize(0, 0);
+    QTest::newRow("refused as too large") << DecoderReply::refusal(Failure::TooLarge, QSize(70000, 3))
+                                          << qint64(0) << true << int(Failure::TooLarge)
+                                          << QSize(70000, 3);
 
-    QTest::newRow("segment one byte short") << good << segment - 1 << false << QString();
-    QTest::newRow("segment one byte long") << good << segment + 1 << false << QString();
-    QTest::newRow("empty") << QByteArray() << segment << false << QString();
-    QTest::newRow("cut short") << good.left(31) << segment << false << QString();
-    QTest::newRow("a byte more") << good + 'x' << segment << false << QString();
+    QTest::newRow("segment one byte short") << good << segment - 1 << false << none << QSize();
+    QTest::newRow("segment one byte long") << good << segment + 1 << false << none << QSize();
+    QTest::newRow("empty") << QByteArray() << segment << false << none << QSize();
+    QTest::newRow("cut short") << good.left(31) << segment << false << none << QSize();
+    QTest::newRow("a byte more") << good + 'x' << segment << false << none << QSize();
     QByteArray magic = good;
     magic[0] = 'X';
-    QTest::newRow("wrong magic") << magic << segment << false << QString();
-    const auto with = [&good](int offset, qint32 value) {
-        QByteArray changed = good;
+    QTest::newRow("wrong magic") << magic << segment << false << none << QSize();
+    const auto with = [](QByteArray changed, int offset, qint32 value) {
         qToLittleEndian<qint32>(value, changed.data() + offset);
         return changed;
     };
-    QTest::newRow("other version") << with(4, 2) << segment << false << QString();
-    QTest::newRow("unknown status") << with(8, 7) << segment << false << QString();
-    QTest::newRow("zero width") << with(12, 0) << qint64(0) << false << QString();
-    QTest::newRow("negative height") << with(16, -61) << -segment << false << QString();
-    QTest::newRow("rows shorter than the width") << with(20, 384) << qint64(384 * 61) << false
-                                                 << QString();
-    QTest::newRow("rows not word-aligned") << with(20, 390) << qint64(390 * 61) << false << QString();
-    QTest::newRow("rows far too long") << with(20, 388 + 4096) << qint64((388 + 4096) * 61) << false
-                                       << QString();
-    QTest::newRow("one-bit format") << with(24, QImage::Format_Mono) << segment << false << QString();
-    QTest::newRow("no such format") << with(24, 9999) << segment << false << QString();
-    QTest::newRow("text after a picture") << with(28, 4) + "abcd" << segment << false << QString();
-    QTest::newRow("too large") << DecoderReply::picture(QSize(65536, 4), 65536 * 4, QImage::Format_RGB32)
-                               << qint64(65536) * 16 << false << QString();
-    QByteArray notUtf8 = DecoderReply::refusal(QStringLiteral("abcd"));
-    notUtf8[DecoderReply::HeaderBytes + 1] = char(0xC3);
-    QTest::newRow("refusal not UTF-8") << notUtf8 << qint64(0) << false << QString();
-    QByteArray silent = DecoderReply::refusal(QStringLiteral("a")).left(DecoderReply::HeaderBytes);
-    qToLittleEndian<quint32>(0, silent.data() + 28);
-    QTest::newRow("refusal without text") << silent << qint64(0) << false << QString();
-    QByteArray huge = DecoderReply::refusal(QStringLiteral("a"));
-    qToLittleEndian<quint32>(DecoderReply::MaxTextBytes + 1, huge.data() + 28);
-    huge += QByteArray(DecoderReply::MaxTextBytes, 'a');
-    QTest::newRow("refusal text too long") << huge << qint64(0) << false << QString();
+    QTest::newRow("other version") << with(good, 4, 1) << segment << false << none << QSize();
+    QTest::newRow("unknown status") << with(good, 8, 7) << segment << false << none << QSize();
+    QTest::newRow("zero width") << with(good, 12, 0) << qint64(0) << false << none << QSize();
+    QTest::newRow("negative height") << with(good, 16, -61) << -segment << false << none << QSize();
+    QTest::newRow("rows shorter than the width") << with(good, 20, 384) << qint64(384 * 61) << false
+                                                 << none << QSize();
+    QTest::newRow("rows not word-aligned") << with(good, 20, 390) << qint64(390 * 61) << false << none
+                                           << QSize();
+    QTest::newRow("rows far too long") << with(good, 20, 388 + 4096) << qint64((388 + 4096) * 61)
+                                       << false << none << QSize();
+    QTest::newRow("one-bit format") << with(good, 24, QImage::Format_Mono) << segment << false << none
+                                    << QSize();
+    QTest::newRow("no such format") << with(good, 24, 9999) << segment << false << none << QSize();
+    QTest::newRow("a picture with a reason") << with(good, 28, int(Failure::Damaged)) << segment << false
+                                             << none << QSize();
+    QTest::newRow("too large a picture")
+            << DecoderReply::picture(QSize(65536, 4), 65536 * 4, QImage::Format_RGB32)
+            << qint64(65536) * 16 << false << none << QSize();
+    const QByteArray damaged = DecoderReply::refusal(Failure::Damaged);
+    QTest::newRow("a reason unknown") << with(damaged, 28, 99) << qint64(0) << false << none << QSize();
+    QTest::newRow("a reason no decoder gives") << with(damaged, 28, int(Failure::Cancelled)) << qint64(0)
+                                               << false << none << QSize();
+    QTest::newRow("a refusal without a reason") << with(damaged, 28, 0) << qint64(0) << false << none
+                                                << QSize();
+    QTest::newRow("a size with a reason that has none") << with(with(damaged, 12, 10), 16, 10) << qint64(0)
+                                                        << false << none << QSize();
+    QTest::newRow("too large without a size") << DecoderReply::refusal(Failure::TooLarge) << qint64(0)
+                                              << false << none << QSize();
+    QTest::newRow("a refusal with rows") << with(damaged, 20, 388) << qint64(0) << false << none << QSize();
 }
 
 void tst_DecoderProcess::reply()
@@ -424,11 +640,33 @@ void tst_DecoderProcess::reply()
     QFETCH(QByteArray, message);
     QFETCH(qint64, segment);
     QFETCH(bool, taken);
-    QFETCH(QString, error);
+    QFETCH(int, failure);
+    QFETCH(QSize, claimed);
     const std::optional<DecoderReply::Reply> reply = DecoderReply::parse(message, segment);
     QCOMPARE(reply.has_value(), taken);
-    if (taken)
-        QCOMPARE(reply->error, error);
+    if (!taken)
+        return;
+    QCOMPARE(int(reply->failure), failure);
+    QCOMPARE(reply->ok, failure == int(PictureKinds::Failure::None));
+    if (!reply->ok)
+        QCOMPARE(reply->size, claimed);
+}
+
+// Where the kernel offers no Landlock, the decoder goes on behind its filter alone.
+void tst_DecoderProcess::withoutLandlock()
+{
+    scmp_filter_ctx context = seccomp_init(SCMP_ACT_ALLOW);
+    QVERIFY(context);
+    QCOMPARE(seccomp_rule_add(context, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(landlock_create_ruleset), 0), 0);
+    QCOMPARE(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    QCOMPARE(seccomp_load(context), 0);
+    seccomp_release(context);
+    QCOMPARE(Sandbox::landlockAbi(), 0);
+
+    const QString path = put(QStringLiteral("plain.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    QCOMPARE(PictureLoader::load(path).image.size(), QSize(97, 61));
+    DecoderProcess::setMisbehaviour(QStringLiteral("open"));
+    QCOMPARE(PictureLoader::load(path).error, notLoaded(QStringLiteral("plain.png")));
 }
 
 QTEST_MAIN(tst_DecoderProcess)

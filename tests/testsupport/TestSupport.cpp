@@ -110,7 +110,9 @@ void watchForModal()
     watcher()->setInterval(5);
     QObject::connect(watcher(), &QTimer::timeout, [] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || answers().isEmpty())
+        // The window that shows a slow load's progress asks nothing of the user.
+        if (!dialog || !dialog->isVisible() || answers().isEmpty()
+                || dialog->objectName() == QLatin1String("LoadProgress"))
             return;
         const auto answer = answers().dequeue();
         answer(dialog);
