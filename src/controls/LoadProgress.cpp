@@ -14,7 +14,13 @@
 
 namespace {
 const QSize DesignClient(320, 105);
+int showAfter = LoadProgress::DefaultShowAfter;
 } // namespace
+
+void LoadProgress::setShowAfter(int milliseconds)
+{
+    showAfter = milliseconds;
+}
 
 LoadProgress::LoadProgress(DecoderJob *job, const QString &fileName, QWidget *over)
     : QDialog(over), m_job(job), m_over(over)
@@ -58,7 +64,7 @@ void LoadProgress::wait(DecoderJob *job, const QString &fileName, QWidget *over)
     hold.allow(&window);
     QEventLoop loop;
     connect(job, &DecoderJob::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ShowAfter, &window, [&window] { window.appear(); });
+    QTimer::singleShot(showAfter, &window, [&window] { window.appear(); });
     loop.exec();
     window.m_poll->stop();
     window.hide();

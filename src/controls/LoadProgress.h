@@ -16,8 +16,10 @@ class LoadProgress : public QDialog
 {
     Q_OBJECT
 public:
-    // How long a load runs before the window shows, in milliseconds.
-    static constexpr int ShowAfter = 500;
+    // How long a load runs before the window shows, in milliseconds (tests may
+    // wait longer).
+    static constexpr int DefaultShowAfter = 500;
+    static void setShowAfter(int milliseconds);
 
     // Waits for `job` to end. `fileName` is what the window names; it is centred
     // over `over` when that is on the screen, on the screen otherwise.

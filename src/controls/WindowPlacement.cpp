@@ -214,7 +214,8 @@ void centreOnScreen(QWidget *window)
 void centreOver(QWidget *window, QWidget *over)
 {
     QRect area = screenArea();
-    if (over && over->isVisible() && over->testAttribute(Qt::WA_Mapped) && !over->isMinimized()) {
+    const QWindow *shown = over ? over->windowHandle() : nullptr;
+    if (shown && shown->isVisible() && !over->isMinimized()) {
         // Over the other window's middle, but all of it on the screen.
         const QSize outer = window->size().grownBy(frameMargins(window));
         const QRect overFrame = frame(over);

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DecoderProcess.h"
+#include "LoadProgress.h"
 #include "MainForm.h"
 #include "MenuItem.h"
 #include "OpenDialog.h"
@@ -10,14 +11,20 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -111,6 +118,32 @@ void moveTo(QWidget *widget, const QPoint &at)
     QTest::mouseMove(widget, at);
 }
 
+// The progress window of a slow load, when it is on the screen.
+LoadProgress *progressWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *progress = qobject_cast<LoadProgress *>(window); progress && progress->isVisible())
+            return progress;
+    }
+    return nullptr;
+}
+
+// Runs `step` from the event loop once the progress window shows (the test's
+// deadline ends the wait otherwise).
+void whenProgressShows(std::function<void(LoadProgress *)> step)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+        if (LoadProgress *window = progressWindow()) {
+            poll->deleteLater();
+            poll->stop();
+            step(window);
+        }
+    });
+    QTimer::singleShot(60000, poll, &QObject::deleteLater);
+    poll->start(10);
+}
+
 QString documentOf(const QString &img, const QString &map, const QString &close)
 {
     return img + QLatin1Char('\n') + map + QLatin1Char('\n') + close + QLatin1Char('\n');
@@ -144,6 +177,11 @@ private slots:
     void refusedPictureChangesNothing();
     void waitCursor_data();
     void waitCursor();
+    void slowLoadCancelled_data();
+    void slowLoadCancelled();
+    void slowLoadFromCommandLine();
+    void quickLoadShowsNoProgress();
+    void nameShownAsItIs();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -645,6 +683,186 @@ void tst_OpenImage::waitCursor()
     QVERIFY(!cursorOverDialog);
     QVERIFY(!cursorOverBox);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_OpenImage::slowLoadCancelled_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("the cancel button") << "button";
+    QTest::newRow("the close box") << "close";
+}
+
+// A load that takes long runs while the window answers: the progress window shows
+// the file's name, the main window still repaints, input to the program's windows
+// is held off (no tool, no shortcut, no second open), and cancelling leaves all as
+// it was, with no error box and no map name asked for.
+void tst_OpenImage::slowLoadCancelled()
+{
+    QFETCH(QString, how);
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    PictureView *graph = main->Graph;
+    acceptModal();
+    main->OpenImage(path(QStringLiteral("first.png")));
+    main->mnBig->trigger();
+    main->mnSPoly->trigger();
+    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(60, 5));
+    moveTo(graph, QPoint(60, 40));
+    const Snapshot before(main);
+    const QString copied = QStringLiteral("clipboard before the load");
+    QGuiApplication::clipboard()->setText(copied);
+
+    int repaints = 0;
+    struct Counter : QObject
+    {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    counter.count = &repaints;
+    graph->installEventFilter(&counter);
+
+    // Input while the picture decodes, before the progress window and after.
+    QTimer::singleShot(0, main, [&] {
+        QTest::mouseClick(main->btnCircle, Qt::LeftButton);
+        QTest::keyClick(main, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(graph, Qt::RightButton, {}, QPoint(20, 20));
+    });
+    QString title;
+    QString shownName;
+    Qt::TextFormat nameFormat = Qt::RichText;
+    bool indeterminate = false;
+    whenProgressShows([&](LoadProgress *window) {
+        title = window->windowTitle();
+        shownName = window->lbName->text();
+        nameFormat = window->lbName->textFormat();
+        indeterminate = window->pbDecoded->maximum() == 0;
+        QTest::mouseClick(main->btnRect, Qt::LeftButton);
+        QVERIFY(!dropOn(main, {QUrl::fromLocalFile(path(QStringLiteral("second.png")))}));
+        const int before = repaints;
+        graph->update();
+        QTRY_VERIFY_WITH_TIMEOUT(repaints > before, 20000);
+        if (how == QLatin1String("Esc"))
+            QTest::keyClick(window, Qt::Key_Escape);
+        else if (how == QLatin1String("button"))
+            QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+        else
+            window->close();
+    });
+    const QString slow = path(QStringLiteral("slow<i>one&amp;.png"));
+    QVERIFY(QFile::copy(path(QStringLiteral("second.png")), slow));
+    acceptModal(); // a map-name dialog, should one be asked for
+    chooseInOpenDialog(slow);
+    DecoderProcess::setMisbehaviour(QStringLiteral("hang"));
+    main->mnOpen->trigger();
+    DecoderProcess::setMisbehaviour(QString());
+    QFile::remove(slow);
+
+    QCOMPARE(title, QStringLiteral("slow<i>one&amp;.png を読み込み中"));
+    QCOMPARE(shownName, QStringLiteral("slow<i>one&amp;.png"));
+    QCOMPARE(nameFormat, Qt::PlainText);
+    QVERIFY(indeterminate); // the decoder told nothing of its rows
+    QVERIFY(!progressWindow());
+    QCOMPARE(pendingAnswers(), 1); // no map name asked for
+    QVERIFY(program.errors().errors().isEmpty());
+    compareUnchanged(before, main);
+    verifyShapeTool(main, QStringLiteral("poly"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // The program takes input again: the polygon can still be finished.
+    dropPendingAnswers();
+    answerLink(QStringLiteral("p.html"), QString());
+    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(7, 6));
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY(fmTag->TagList->toPlainText().contains(QStringLiteral("coords=\"3,3 42,3\" href=\"p.html\"")));
+}
+
+// Named on the command line, a slow picture shows its progress window before
+// anything else; cancelled, the program goes on with no picture and no error.
+void tst_OpenImage::slowLoadFromCommandLine()
+{
+    Program program({path(QStringLiteral("third.png"))});
+    bool mainShown = true;
+    whenProgressShows([&](LoadProgress *window) {
+        mainShown = fmMain->windowHandle() && fmMain->windowHandle()->isVisible();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    DecoderProcess::setMisbehaviour(QStringLiteral("hang"));
+    program.start();
+    DecoderProcess::setMisbehaviour(QString());
+    QVERIFY(!mainShown);
+    QVERIFY(program.main()->isVisible());
+    QCOMPARE(program.main()->windowTitle(), QStringLiteral("Zonefold"));
+    QVERIFY(program.main()->picture.isNull());
+    QVERIFY(program.errors().errors().isEmpty());
+}
+
+// A load done before the progress window is due shows none: the map-name dialog is
+// the first window it brings.
+void tst_OpenImage::quickLoadShowsNoProgress()
+{
+    Program program;
+    program.start();
+    int shown = 0;
+    struct Watch : QObject
+    {
+        int *count;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            *count += event->type() == QEvent::Show && qobject_cast<LoadProgress *>(watched);
+            return false;
+        }
+    } watch;
+    watch.count = &shown;
+    qApp->installEventFilter(&watch);
+    // However slow this machine, the load ends long before the window is due.
+    LoadProgress::setShowAfter(600000);
+    acceptModal();
+    program.main()->OpenImage(path(QStringLiteral("second.png")));
+    LoadProgress::setShowAfter(LoadProgress::DefaultShowAfter);
+    qApp->removeEventFilter(&watch);
+    QCOMPARE(program.main()->picture.size(), QSize(80, 60));
+    QCOMPARE(shown, 0);
+    QCOMPARE(pendingAnswers(), 0);
+}
+
+// A file name that looks like markup is shown as the user has it, not as markup.
+void tst_OpenImage::nameShownAsItIs()
+{
+    const QString name = QStringLiteral("<h1><font color=red>Big.png");
+    QFile fake(path(name));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("no picture at all");
+    fake.close();
+
+    Program program;
+    program.start();
+    Application::setErrorHandler({});
+    QString shown;
+    Qt::TextFormat format = Qt::RichText;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->accept();
+    });
+    poll.start(10);
+    Application::guard([&] { program.main()->OpenImage(path(name)); });
+    QCOMPARE(shown, QStringLiteral("<h1><font color=red>Big.png は .png の画像として読めません"));
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(tst_OpenImage)
