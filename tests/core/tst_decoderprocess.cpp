@@ -149,6 +149,7 @@ private slots:
     void progressAndCancel();
     void fontsHandedOut_data();
     void fontsHandedOut();
+    void nothingLeftBehind();
     void hostilePictures_data();
     void hostilePictures();
     void reply_data();
@@ -566,6 +567,62 @@ void tst_DecoderProcess::fontsHandedOut()
         QVERIFY(QByteArray(head, 4) != Secret.left(4));
         ::close(fd);
     }
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+int mappedSegments()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("memfd:zonefold-"));
+}
+
+} // namespace
+
+// Loads that end every way there is leave no descriptor, no mapping and no child
+// behind, once their pictures are gone.
+void tst_DecoderProcess::nothingLeftBehind()
+{
+    const QString good = put(QStringLiteral("good.png"), encoded(sample(QImage::Format_RGB32), "png"));
+    const QString cut = put(QStringLiteral("cut.png"), encoded(sample(QImage::Format_RGB32), "png").left(100));
+    const QString metafile = put(QStringLiteral("shapes.emf"), fixture("shapes.emf"));
+    const auto loadEveryWay = [&] {
+        QCOMPARE(PictureLoader::load(good).image.size(), QSize(97, 61));
+        QVERIFY(!PictureLoader::load(cut).ok());
+        QVERIFY(PictureLoader::load(metafile).ok());
+        for (const char *misbehaviour : { "crash", "open", "flood:/nowhere" }) {
+            DecoderProcess::setMisbehaviour(QString::fromLatin1(misbehaviour));
+            QVERIFY(!PictureLoader::load(good).ok());
+        }
+        DecoderProcess::setMisbehaviour(QStringLiteral("hang"));
+        const std::unique_ptr<DecoderJob> job = PictureLoader::start(good);
+        QTimer::singleShot(50, job.get(), &DecoderJob::cancel);
+        job->waitForFinished();
+        QVERIFY(job->result().cancelled());
+        DecoderProcess::setMisbehaviour(QString());
+    };
+    const auto childList = [] {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(gettid()));
+        return list.open(QIODevice::ReadOnly) ? list.readAll().trimmed() : QByteArray("?");
+    };
+    // What the first loads set up for good (Qt's plug-ins, its threads) stays.
+    loadEveryWay();
+    QTRY_COMPARE_WITH_TIMEOUT(childList(), QByteArray(), 30000);
+    const int descriptors = openDescriptors();
+    const int segments = mappedSegments();
+    for (int round = 0; round < 5; ++round)
+        loadEveryWay();
+    // Children that were killed are reaped once the kernel has taken them apart.
+    QTRY_COMPARE_WITH_TIMEOUT(childList(), QByteArray(), 30000);
+    QCOMPARE(openDescriptors(), descriptors);
+    QCOMPARE(mappedSegments(), segments);
 }
 
 void tst_DecoderProcess::reply_data()
