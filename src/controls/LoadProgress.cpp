@@ -23,11 +23,13 @@ void LoadProgress::setShowAfter(int milliseconds)
 }
 
 LoadProgress::LoadProgress(DecoderJob *job, const QString &fileName, QWidget *over)
-    : QDialog(over), m_job(job), m_over(over)
+    : QDialog(over)
+    , m_job(job)
+    , m_over(over)
 {
     setObjectName(QStringLiteral("LoadProgress"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
     // The file's name is shown as it is, never read as markup.
     setWindowTitle(fileName + QStringLiteral(" を読み込み中"));

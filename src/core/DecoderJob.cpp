@@ -109,7 +109,8 @@ pid_t spawn(const QString &program, const QStringList &arguments, const int (&fd
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
+    const int failed
+            = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
 }
@@ -127,7 +128,8 @@ void reapLater(pid_t pid, int pidFd)
         return;
     }
     if (pidFd >= 0) {
-        auto *gone = new QSocketNotifier(pidFd, QSocketNotifier::Read, QCoreApplication::instance());
+        auto *gone
+                = new QSocketNotifier(pidFd, QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(gone, &QSocketNotifier::activated, gone, [gone, pid, pidFd] {
             int status = 0;
             waitpid(pid, &status, WNOHANG);
@@ -150,14 +152,17 @@ void reapLater(pid_t pid, int pidFd)
 } // namespace
 
 DecoderJob::DecoderJob(int fd, const QString &extension, const QString &name, QObject *parent)
-    : QObject(parent), m_extension(extension), m_name(name)
+    : QObject(parent)
+    , m_extension(extension)
+    , m_name(name)
 {
     m_starting = true;
     start(fd);
     m_starting = false;
 }
 
-DecoderJob::DecoderJob(const LoadedPicture &result, QObject *parent) : QObject(parent)
+DecoderJob::DecoderJob(const LoadedPicture &result, QObject *parent)
+    : QObject(parent)
 {
     m_finished = true;
     m_result = result;
@@ -192,7 +197,8 @@ void DecoderJob::start(int fd)
     int progress = raised(memfd_create("zonefold-progress", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (progress >= 0
             && (ftruncate(progress, off_t(ProgressBytes)) != 0
-                    || fcntl(progress, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0))
+                    || fcntl(progress, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL)
+                            != 0))
         closeFd(progress);
     if (progress >= 0) {
         void *page = mmap(nullptr, ProgressBytes, PROT_READ, MAP_SHARED, progress, 0);
@@ -339,7 +345,9 @@ void DecoderJob::conclude()
         fail();
         return;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (fstat(m_segmentFd, &info) != 0) {
         fail();
         return;
@@ -356,7 +364,8 @@ void DecoderJob::conclude()
     // The child is gone; from now on nothing may change the pixels or the size
     // under the picture, and a segment that cannot be made so is not taken.
     const size_t length = size_t(reply->bytesPerLine) * size_t(reply->size.height());
-    if (fcntl(m_segmentFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0
+    if (fcntl(m_segmentFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL)
+                    != 0
             || (fcntl(m_segmentFd, F_GET_SEALS) & F_SEAL_WRITE) == 0) {
         fail();
         return;
@@ -376,9 +385,9 @@ void DecoderJob::conclude()
         munmap(mapping->data, mapping->length);
         delete mapping;
     };
-    finish(LoadedPicture::loaded(QImage(static_cast<const uchar *>(data), reply->size.width(),
-            reply->size.height(), reply->bytesPerLine, reply->format, unmap,
-            new Mapping { data, length })));
+    finish(LoadedPicture::loaded(
+            QImage(static_cast<const uchar *>(data), reply->size.width(), reply->size.height(),
+                    reply->bytesPerLine, reply->format, unmap, new Mapping { data, length })));
 }
 
 void DecoderJob::cancel()
@@ -410,7 +419,8 @@ void DecoderJob::finish(const LoadedPicture &result)
 
 void DecoderJob::release()
 {
-    for (QSocketNotifier *notifier : { m_replyNotifier, m_fontsNotifier, m_errorsNotifier, m_endNotifier })
+    for (QSocketNotifier *notifier :
+            { m_replyNotifier, m_fontsNotifier, m_errorsNotifier, m_endNotifier })
         delete notifier;
     m_replyNotifier = m_fontsNotifier = m_errorsNotifier = m_endNotifier = nullptr;
     delete m_deadline;

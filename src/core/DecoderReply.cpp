@@ -15,8 +15,8 @@ constexpr quint32 StatusPicture = 0;
 constexpr quint32 StatusRefused = 1;
 
 // magic, version, status, width, height, bytes per line, format, failure
-QByteArray record(quint32 status, QSize size, qsizetype bytesPerLine, quint32 format,
-        Failure failure)
+QByteArray record(
+        quint32 status, QSize size, qsizetype bytesPerLine, quint32 format, Failure failure)
 {
     QByteArray out(Bytes, '\0');
     char *p = out.data();

@@ -21,8 +21,8 @@ struct Reply
 {
     bool ok = false;
     PictureKinds::Failure failure = PictureKinds::Failure::None; // when refused
-    QSize size;                   // when ok; when refused as too large, the size claimed
-    qsizetype bytesPerLine = 0;   // when ok
+    QSize size; // when ok; when refused as too large, the size claimed
+    qsizetype bytesPerLine = 0; // when ok
     QImage::Format format = QImage::Format_Invalid;
 };
 

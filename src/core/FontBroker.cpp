@@ -72,7 +72,9 @@ bool startsLikeFont(int fd)
     static const char *const signatures[] = {
         "\x00\x01\x00\x00", "true", "typ1", "OTTO", "ttcf", "wOFF", "wOF2", // sfnt and WOFF
         "%!PS-AdobeFont", "%!FontType1", "\x80\x01", // Type 1, text and binary
-        "\x01" "fcp", "STARTFONT", // PCF and BDF bitmaps
+        "\x01"
+        "fcp",
+        "STARTFONT", // PCF and BDF bitmaps
     };
     static const int lengths[] = { 4, 4, 4, 4, 4, 4, 4, 14, 11, 2, 4, 9 };
     for (size_t i = 0; i < sizeof lengths / sizeof *lengths; ++i) {
@@ -111,14 +113,17 @@ bool sendAnswer(int socket, int fd, bool &stuck)
 
 int openFont(const QByteArray &path)
 {
-    if (path.isEmpty() || path.contains('\0') || !path.startsWith('/') || size_t(path.size()) > MaxPath)
+    if (path.isEmpty() || path.contains('\0') || !path.startsWith('/')
+            || size_t(path.size()) > MaxPath)
         return -1;
     // A handle on whatever the name leads to now, without opening it: a device or
     // a pipe is never opened for real.
     const int handle = ::open(path.constData(), O_PATH | O_CLOEXEC);
     if (handle < 0)
         return -1;
-    struct stat info {};
+    struct stat info
+    {
+    };
     int fd = -1;
     if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && inFontFolder(realPathOf(handle))) {
         // Opened again through the handle: the same file, whatever the name means by now.
@@ -127,10 +132,12 @@ int openFont(const QByteArray &path)
         fd = ::open(same, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }
     ::close(handle);
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     if (fd >= 0
-            && (fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino
-                    || !startsLikeFont(fd))) {
+            && (fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev
+                    || opened.st_ino != info.st_ino || !startsLikeFont(fd))) {
         ::close(fd);
         fd = -1;
     }
@@ -178,7 +185,8 @@ int request(int socket, const QByteArray &path)
     while (got < 0 && errno == EINTR);
     if (got != 1 || status != 'y')
         return -1;
-    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header;
+            header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(header), sizeof(int));

@@ -11,9 +11,9 @@ namespace FontBroker {
 
 enum class Served {
     Answered, // a request was answered (with a font or a refusal)
-    Waiting,  // no request is waiting
-    Closed,   // the child closed its end, or the socket broke
-    Stuck,    // the answer could not be sent: the child does not take its answers
+    Waiting, // no request is waiting
+    Closed, // the child closed its end, or the socket broke
+    Stuck, // the answer could not be sent: the child does not take its answers
 };
 
 // In the parent: answers the request waiting on `socket`, which does not block.

@@ -24,6 +24,7 @@ struct LoadedPicture
             const QString &extension, QSize claimedSize = {})
     {
         return LoadedPicture { QImage(),
-            PictureKinds::failureText(failure, name, extension, claimedSize), failure, claimedSize };
+            PictureKinds::failureText(failure, name, extension, claimedSize), failure,
+            claimedSize };
     }
 };
