@@ -1,32 +1,61 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "DisplayGuard.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "ZonefoldApplication.h"
 
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    switch (CommandLine::request(arguments)) {
+        arguments << QFile::decodeName(argv[i]);
+    const QString program = QStringLiteral("zonefold");
+    const CommandLine::Invocation invocation = CommandLine::parse(arguments);
+    switch (invocation.request) {
     case CommandLine::Request::Help:
-        std::fputs(CommandLine::usage(QStringLiteral("zonefold")).toLocal8Bit().constData(), stdout);
+        std::fputs(CommandLine::usage(program).toLocal8Bit().constData(), stdout);
         return 0;
     case CommandLine::Request::Version:
         std::fputs(CommandLine::version().toLocal8Bit().constData(), stdout);
         return 0;
+    case CommandLine::Request::UsageError:
+        std::fputs(CommandLine::usageError(program, invocation.offending).toLocal8Bit().constData(),
+                stderr);
+        return 2;
     case CommandLine::Request::Run:
         break;
     }
-    const QByteArray platform = CommandLine::platformFor(CommandLine::currentEnvironment());
-    if (!platform.isEmpty())
+    CommandLine::Environment environment = CommandLine::currentEnvironment();
+    const QByteArray platform = CommandLine::platformFor(environment);
+    if (!platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);
+        environment.qtPlatform = platform;
+    }
+    const QString missing = CommandLine::missingDisplay(program, environment);
+    if (!missing.isEmpty()) {
+        std::fputs(missing.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 
-    ZonefoldApplication application(argc, argv);
+    // Qt reads options of its own (-style, -platform, ...) from what it is given:
+    // the arguments are this program's alone, so it gets none of them.
+    int qtArgc = 1;
+    char *qtArgv[] = { argv[0], nullptr };
+    QStringList kept { arguments.constFirst() };
+    if (invocation.hasPicture)
+        kept << invocation.picture;
+    Application::setArguments(kept);
+
+    std::optional<DisplayGuard> guard(
+            std::in_place, CommandLine::unreachableDisplay(program, environment).toLocal8Bit());
+    ZonefoldApplication application(qtArgc, qtArgv);
+    guard.reset();
     Application::guard([&] {
         Forms::create();
         if (!fmMain->isVisible())
