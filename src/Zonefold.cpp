@@ -10,6 +10,15 @@
 #include <cstdio>
 #include <optional>
 
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QStringList arguments;
@@ -19,14 +28,13 @@ int main(int argc, char *argv[])
     const CommandLine::Invocation invocation = CommandLine::parse(arguments);
     switch (invocation.request) {
     case CommandLine::Request::Help:
-        std::fputs(CommandLine::usage(program).toLocal8Bit().constData(), stdout);
+        print(stdout, CommandLine::usage(program));
         return 0;
     case CommandLine::Request::Version:
-        std::fputs(CommandLine::version().toLocal8Bit().constData(), stdout);
+        print(stdout, CommandLine::version());
         return 0;
     case CommandLine::Request::UsageError:
-        std::fputs(CommandLine::usageError(program, invocation.offending).toLocal8Bit().constData(),
-                stderr);
+        print(stderr, CommandLine::usageError(program, invocation.offending));
         return 2;
     case CommandLine::Request::Run:
         break;
@@ -39,7 +47,7 @@ int main(int argc, char *argv[])
     }
     const QString missing = CommandLine::missingDisplay(program, environment);
     if (!missing.isEmpty()) {
-        std::fputs(missing.toLocal8Bit().constData(), stderr);
+        print(stderr, missing);
         return 1;
     }
 
