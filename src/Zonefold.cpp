@@ -21,10 +21,13 @@ void print(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
     const QString program = QStringLiteral("zonefold");
+    // Started with no argument vector at all, the program still has a name.
+    static char fallbackName[] = "zonefold";
+    char *name = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    QStringList arguments { QFile::decodeName(name) };
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
     const CommandLine::Invocation invocation = CommandLine::parse(arguments);
     switch (invocation.request) {
     case CommandLine::Request::Help:
@@ -54,7 +57,7 @@ int main(int argc, char *argv[])
     // Qt reads options of its own (-style, -platform, ...) from what it is given:
     // the arguments are this program's alone, so it gets none of them.
     int qtArgc = 1;
-    char *qtArgv[] = { argv[0], nullptr };
+    char *qtArgv[] = { name, nullptr };
     QStringList kept { arguments.constFirst() };
     if (invocation.hasPicture)
         kept << invocation.picture;
