@@ -12,7 +12,22 @@ interface is Japanese.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+# Installed with DESTDIR into the package's tree, so that the install sees the
+# prefix the files will have (/usr: the desktop entry names /usr/bin/zonefold)
+# and knows it is staged (no caches refreshed, no uninstaller).
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+# Packaging builds what it ships and nothing more: an install does not build
+# everything first (the tests, the benchmark), and cpack builds the program, which
+# brings its decoder and documents. With SOURCE_DATE_EPOCH set, the files in the
+# package carry that time.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+cmake_host_system_information(RESULT CPACK_ZONEFOLD_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+set(CPACK_ZONEFOLD_CMAKE "${CMAKE_COMMAND}")
+set(CPACK_ZONEFOLD_BUILD_FOLDER "${PROJECT_BINARY_DIR}")
+set(CPACK_INSTALL_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackageBuild.cmake")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

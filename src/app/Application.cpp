@@ -4,10 +4,10 @@
 #include "SettingsFile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTranslator>
 
 namespace {
@@ -99,7 +99,7 @@ QString settingsPath()
         return s.settingsPath;
     }
     s.settingsPath = SettingsFile::locate(programFolder(), InstallLayout::installed(programFolder()),
-            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+            SettingsFile::userFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath()));
     return s.settingsPath;
 }
 

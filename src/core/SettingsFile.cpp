@@ -26,6 +26,29 @@ QString locate(const QString &programFolder, bool installed, const QString &user
     return QDir(userFolder).filePath(QStringLiteral("Zonefold.ini"));
 }
 
+QString userFolder(const QString &xdgConfigHome, const QString &home)
+{
+    const QString base = QDir::isAbsolutePath(xdgConfigHome)
+            ? xdgConfigHome
+            : QDir(home).filePath(QStringLiteral(".config"));
+    return QDir::cleanPath(base + QStringLiteral("/zonefold"));
+}
+
+bool makeFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    // From the top down: each missing folder made by this user, owner-only.
+    qsizetype next = 0;
+    while (next >= 0) {
+        next = clean.indexOf(QLatin1Char('/'), next + 1);
+        const QByteArray part = QFile::encodeName(next < 0 ? clean : clean.left(next));
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat status = {};
+    return ::stat(QFile::encodeName(clean).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 QByteArray text(const Settings &settings)
 {
     QByteArray out;

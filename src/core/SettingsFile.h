@@ -29,6 +29,17 @@ QString pathIn(const QString &programFolder);
 // unless one is already beside the executable.
 QString locate(const QString &programFolder, bool installed, const QString &userFolder);
 
+// The user's folder for Zonefold's settings: "zonefold" in $XDG_CONFIG_HOME, or
+// in ~/.config when XDG_CONFIG_HOME is unset, empty or relative (the XDG base
+// directory rules ignore a relative one, which would depend on the folder the
+// program was started in).
+QString userFolder(const QString &xdgConfigHome, const QString &home);
+
+// Makes `folder` and whichever of its parents are missing, each readable by its
+// owner alone (mode 0700), as the XDG rules ask; folders that exist are left as
+// they are. True when `folder` is a folder afterwards.
+bool makeFolder(const QString &folder);
+
 // The thirteen lines (fourteen with "TLWOpen = true"), ASCII, CR LF after each.
 QByteArray text(const Settings &settings);
 

@@ -27,7 +27,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -347,7 +346,7 @@ void TfmMain::FormClose()
     settings.tagOpen = mnTagWindow->ticked();
     // Nothing to tell the user if it cannot be written: the close goes on.
     const QString path = Application::settingsPath();
-    QDir().mkpath(QFileInfo(path).path());
+    SettingsFile::makeFolder(QFileInfo(path).path());
     SettingsFile::write(path, settings);
 }
 

@@ -102,6 +102,10 @@ private slots:
     void pathIn();
     void locate_data();
     void locate();
+    void userFolder_data();
+    void userFolder();
+    void makeFolder_data();
+    void makeFolder();
     void text_data();
     void text();
     void writeReplacesWholeFile();
@@ -160,6 +164,83 @@ void TestSettingsFile::locate()
     QCOMPARE(SettingsFile::locate(program, installed, user),
              inUserFolder ? user + QStringLiteral("/Zonefold.ini")
                           : program + QStringLiteral("Zonefold.ini"));
+}
+
+void TestSettingsFile::userFolder_data()
+{
+    QTest::addColumn<QString>("xdgConfigHome");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("unset") << "" << "/home/ann/.config/zonefold";
+    QTest::newRow("/srv/cfg") << "/srv/cfg" << "/srv/cfg/zonefold";
+    QTest::newRow("/srv/cfg/ with a slash") << "/srv/cfg/" << "/srv/cfg/zonefold";
+    QTest::newRow("/srv/設定") << "/srv/設定" << "/srv/設定/zonefold";
+    QTest::newRow("relative/cfg") << "relative/cfg" << "/home/ann/.config/zonefold";
+    QTest::newRow("./cfg") << "./cfg" << "/home/ann/.config/zonefold";
+    QTest::newRow("~/cfg, not expanded by a shell") << "~/cfg" << "/home/ann/.config/zonefold";
+}
+
+void TestSettingsFile::userFolder()
+{
+    QFETCH(QString, xdgConfigHome);
+    QFETCH(QString, folder);
+    QCOMPARE(SettingsFile::userFolder(xdgConfigHome, QStringLiteral("/home/ann")), folder);
+}
+
+// Folders the settings need are made for the user alone; what exists stays as it is.
+void TestSettingsFile::makeFolder_data()
+{
+    QTest::addColumn<QStringList>("existing"); // made beforehand, mode 0755
+    QTest::addColumn<QString>("file");         // a plain file made beforehand
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QStringList>("ownerOnly"); // mode 0700 afterwards
+    const QString target = QStringLiteral("home/.config/zonefold");
+    QTest::newRow("no .config") << QStringList{"home"} << "" << true
+                                << QStringList{"home/.config", target};
+    QTest::newRow("no home either") << QStringList{} << "" << true
+                                    << QStringList{"home", "home/.config", target};
+    QTest::newRow(".config there") << QStringList{"home", "home/.config"} << "" << true
+                                   << QStringList{target};
+    QTest::newRow("all there") << QStringList{"home", "home/.config", target} << "" << true
+                               << QStringList{};
+    QTest::newRow(".config is a file") << QStringList{"home"} << "home/.config" << false
+                                       << QStringList{};
+    QTest::newRow("zonefold is a file") << QStringList{"home", "home/.config"} << target << false
+                                        << QStringList{};
+}
+
+void TestSettingsFile::makeFolder()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, file);
+    QFETCH(bool, made);
+    QFETCH(QStringList, ownerOnly);
+    const QString target = QStringLiteral("home/.config/zonefold");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto modeOf = [&dir](const QString &path) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(dir.filePath(path)).constData(), &status) == 0
+                ? int(status.st_mode & 07777)
+                : -1;
+    };
+    for (const QString &folder : existing) {
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath(folder)).constData(), 0755) == 0);
+    }
+    if (!file.isEmpty())
+        QVERIFY(writeBytes(dir.filePath(file), goodOldFile));
+    // The usual umask, which leaves new folders open to everyone to read.
+    const mode_t umask = ::umask(022);
+    const bool result = SettingsFile::makeFolder(dir.filePath(target));
+    ::umask(umask);
+
+    QCOMPARE(result, made);
+    for (const QString &folder : existing)
+        QCOMPARE(modeOf(folder), 0755);
+    for (const QString &folder : ownerOnly)
+        QCOMPARE(modeOf(folder), 0700);
+    if (!file.isEmpty())
+        QCOMPARE(readAll(dir.filePath(file)), goodOldFile);
 }
 
 void TestSettingsFile::text_data()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed program, run by an ordinary user (nobody, when the test runs as
 # root), opens a picture through its installed decoder, writes Zonefold.ini into
-# the user's configuration folder at close, nothing beside the executable, and
-# finds it at the next start.
+# the user's configuration folder at close (making ~/.config for the user alone
+# where there is none), nothing beside the executable, and finds it at the next
+# start, also when XDG_CONFIG_HOME is a relative path, which is ignored.
 #   installed_settings.sh <installed zonefold>   (run through run-in-x.sh)
 set -euo pipefail
 binary=$1
@@ -28,7 +29,7 @@ mkdir -m 700 "$home/runtime"
 auth=$home/xauthority
 cp "${XAUTHORITY:-$HOME/.Xauthority}" "$auth" 2>/dev/null || : >"$auth"
 chmod 644 "$auth"
-user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config"
+user_env=(env -i PATH=/usr/bin:/bin HOME="$home"
     XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$auth" QT_QPA_PLATFORM=xcb
     LANG=C.UTF-8)
 as_user=()
@@ -37,8 +38,14 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(runuser -u nobody --)
 fi
 
+# Starts the program in $home with the given variables before the arguments.
 start() {
-    "${as_user[@]}" "${user_env[@]}" "$binary" "$@" &
+    local variables=()
+    while [[ ${1:-} == *=* ]]; do
+        variables+=("$1")
+        shift
+    done
+    (cd "$home" && exec "${as_user[@]}" "${user_env[@]}" "${variables[@]}" "$binary" "$@") &
     pid=$!
 }
 main_window() { xdotool search --onlyvisible --name 'Zonefold$' 2>/dev/null | head -n 1; }
@@ -81,8 +88,11 @@ within 10 gone || fail "still running after the close request"
 wait "$pid" || fail "exit status $?"
 pid=
 
-ini=$home/config/zonefold/Zonefold.ini
+ini=$home/.config/zonefold/Zonefold.ini
 [ -f "$ini" ] || fail "no $ini after the close"
+for folder in "$home/.config" "$home/.config/zonefold"; do
+    [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder has mode $(stat -c %a "$folder"), not 700"
+done
 [ ! -e "$(dirname "$binary")/Zonefold.ini" ] || fail "settings written beside the installed program"
 if [ "$(id -u)" -eq 0 ]; then
     [ "$(stat -c %U "$ini")" = nobody ] || fail "settings file owned by $(stat -c %U "$ini")"
@@ -90,8 +100,8 @@ fi
 grep -qx $'Left = '"$left"$'\r' "$ini" || fail "Left is not $left: $(cat "$ini")"
 grep -qx $'Top = '"$top"$'\r' "$ini" || fail "Top is not $top: $(cat "$ini")"
 
-# --- Second run: back where it was ---------------------------------------------
-start
+# --- Second run: back where it was, a relative XDG_CONFIG_HOME ignored -----------
+start XDG_CONFIG_HOME=relative/cfg
 within 20 has_main_window || fail "no main window on the second run"
 within 5 framed || fail "no frame on the second run"
 at_saved_place() { [[ $(frame_left_top) == "$left $top" ]]; }
@@ -102,4 +112,5 @@ wmctrl -F -c Zonefold
 within 10 gone || fail "second run still running after the close request"
 wait "$pid" || true
 pid=
+[ ! -e "$home/relative" ] || fail "settings written under the relative XDG_CONFIG_HOME"
 echo "installed program keeps its settings in $ini"

@@ -2,7 +2,8 @@
 # The real program under a window manager: it starts with one window titled
 # "Zonefold", ends with status 0 soon after the window manager asks it to close,
 # and leaves its settings beside the executable. Started on a missing picture it
-# shows one error box and goes on.
+# shows one error box and goes on. After --, a picture whose name begins with a
+# dash opens.
 #   test_startup.sh <path-to-zonefold>   (run inside X by run-in-x.sh)
 set -uo pipefail
 binary=$1
@@ -94,5 +95,16 @@ read -r width _ < <(client_size "$(windows_titled Zonefold)")
 wmctrl -F -c Zonefold || fail "wmctrl could not ask the window to close"
 wait_for_exit "$pid" 5 || fail "still running 5 s after the close request"
 [ "$status" -eq 0 ] || fail "exit status $status after the error box"
+
+# --- A picture named like an option, after -- -------------------------------
+convert -size 64x48 xc:red "$work/-odd.png"
+(cd "$work" && exec ./zonefold -- -odd.png) &
+pid=$!
+wait_for_count 'Map Name' 1 15 || fail "no map name dialog: -odd.png did not open"
+xdotool windowactivate --sync "$(windows_titled 'Map Name')" key --clearmodifiers Return
+wait_for_count '-odd.png - Zonefold' 1 10 || fail "the caption does not name -odd.png"
+wmctrl -i -c "$(windows_titled '-odd.png - Zonefold')" || fail "wmctrl could not ask the window to close"
+wait_for_exit "$pid" 5 || fail "still running 5 s after the close request"
+[ "$status" -eq 0 ] || fail "exit status $status after -odd.png"
 
 echo "PASS"
