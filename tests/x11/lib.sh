@@ -156,9 +156,9 @@ move_window() {
 }
 
 # Watches properties $2... of window $1 ("root" for the root window) in the
-# background, from their present values on; `seen` then tells whether a value
-# matching $1 came, values_seen how many values came (a property set again to the
-# same value counts).
+# background, from their present values on: `seen` then tells whether a value
+# matching $1 came, and values_seen grows with every value that comes (a property
+# set again to the same value too).
 watch_property() {
     local file=$work/watch.$((++watches)) window=$1
     shift
@@ -172,7 +172,6 @@ watch_property() {
     within 30 test -s "$file" || fail "could not watch $* of $window"
 }
 seen() { grep -q -- "$1" "$watched"; }
-# How many values have come so far (the present one included).
 values_seen() { grep -c . "$watched"; }
 stop_watching() {
     kill "$watcher" 2>/dev/null
