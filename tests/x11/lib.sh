@@ -156,23 +156,26 @@ move_window() {
 }
 
 # Watches properties $2... of window $1 ("root" for the root window) in the
-# background, from their present values on: `seen` then tells whether a value
-# matching $1 came, and values_seen grows with every value that comes (a property
-# set again to the same value too).
+# background: watched_changed then tells whether one of them has been set since
+# (to any value, the same one too: the watcher reads a value only once told of the
+# change, when it may have changed back already).
 watch_property() {
-    local file=$work/watch.$((++watches)) window=$1
+    local window=$1
     shift
+    watched=$work/watch.$((++watches))
     if [[ $window == root ]]; then
-        xprop -spy -root "$@" >"$file" 2>/dev/null &
+        xprop -spy -root "$@" >"$watched" 2>/dev/null &
     else
-        xprop -spy -id "$window" "$@" >"$file" 2>/dev/null &
+        xprop -spy -id "$window" "$@" >"$watched" 2>/dev/null &
     fi
     watcher=$!
-    watched=$file
-    within 30 test -s "$file" || fail "could not watch $* of $window"
+    # The present values come first, one for each property.
+    watched_values=$#
+    within 30 eval '(($(values_watched) >= watched_values))' || fail "could not watch $* of $window"
 }
-seen() { grep -q -- "$1" "$watched"; }
-values_seen() { grep -c . "$watched"; }
+# Each value the watcher prints begins with the property's name, at the line's start.
+values_watched() { grep -c '^[^[:space:]]' "$watched"; }
+watched_changed() { (($(values_watched) > watched_values)); }
 stop_watching() {
     kill "$watcher" 2>/dev/null
     wait "$watcher" 2>/dev/null

@@ -19,8 +19,8 @@ expect_in_front() { # name dialog
 minimise_and_expect_back() { # name dialog
     watch_property "$2" WM_STATE
     xdotool windowminimize "$2"
-    # It may be back before the minimised state can be polled; watched, it is seen.
-    within 30 seen Iconic || fail "$1: the dialog could not be minimised"
+    # It may be back before the minimised state can be read; that it changed shows.
+    within 30 watched_changed || fail "$1: the dialog was not minimised"
     stop_watching
     expect_in_front "$1 minimised" "$2"
 }
@@ -30,10 +30,8 @@ minimise_and_expect_back() { # name dialog
 # window or the stacking order again.
 activate_blocked_main() {
     watch_property root _NET_ACTIVE_WINDOW _NET_CLIENT_LIST_STACKING
-    local before
-    before=$(values_seen)
     xdotool windowactivate "$main" 2>/dev/null
-    within 30 eval '(($(values_seen) > before))' || fail "the window manager did not answer the activation"
+    within 30 watched_changed || fail "the window manager did not answer the activation"
     stop_watching
 }
 
