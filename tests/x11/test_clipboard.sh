@@ -25,6 +25,8 @@ put_before() {
     # xclip stays to serve the text: it must not hold the script's output open.
     printf before | xclip -selection clipboard -i >/dev/null 2>&1
     printf before | xclip -selection primary -i >/dev/null 2>&1
+    within 30 eval '[[ $(clip) == before && $(clip primary) == before ]]' ||
+        fail "xclip did not take the selections"
 }
 
 # The whole document, with CR LF after each line; a route that gives anything else

@@ -51,14 +51,16 @@ client_size() { # window id -> "width height"
     xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'
 }
 
-# Waits up to $2 seconds until window $1 is the active window.
-wait_for_active() {
-    local deadline=$((SECONDS + $2))
-    until [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; do
+# Polls a command until it succeeds, for up to $1 seconds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
         ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
 }
+is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 
 # --- Start and close through the window manager -----------------------------
 (cd "$work" && exec ./zonefold) &
@@ -94,13 +96,19 @@ while [ -z "$box" ] && ((SECONDS < deadline)); do
 done
 [ -n "$box" ] || fail "no error box"
 xdotool windowactivate "$box" 2>/dev/null
-wait_for_active "$box" 30 || fail "the error box could not be activated"
+wait_until 30 is_active "$box" || fail "the error box could not be activated"
 xdotool key --clearmodifiers Return
-wait_for_count Zonefold 1 30 || fail "the error box did not go away, or no main window"
+# One window titled Zonefold, and not the box.
+box_replaced() {
+    local ids
+    ids=$(windows_titled Zonefold)
+    [[ -n $ids && $(wc -l <<<"$ids") -eq 1 && $ids != "$box" ]]
+}
+wait_until 30 box_replaced || fail "the error box did not go away, or no main window"
 # Once the main window is active the program waits for the user: a second error
 # box would have taken its place.
 main=$(windows_titled Zonefold)
-wait_for_active "$main" 30 || fail "the main window is not active: a second error box?"
+wait_until 30 is_active "$main" || fail "the main window is not active: a second error box?"
 [ "$(windows_titled Zonefold | wc -l)" -eq 1 ] || fail "a second error box appeared"
 read -r width _ < <(client_size "$(windows_titled Zonefold)")
 [ "$width" -eq 294 ] || fail "the window left is not the empty main window"
