@@ -125,6 +125,18 @@ QByteArray bytesOf(const QImage &image)
 }
 
 const QByteArray Secret = "ZONEFOLD-SECRET-7c1e";
+// The time bound given to a decoder that never ends by itself. Any bound gives the
+// same outcome there, so a short one keeps the test short.
+constexpr int EndlessBound = 1500;
+
+// The decoder built with AddressSanitizer runs without an address-space limit (the
+// sanitizer reserves terabytes for itself), so a decoder taking all memory ends only
+// at the time bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
 
 } // namespace
 
@@ -162,6 +174,7 @@ private:
     QTemporaryDir m_dir;
     QString m_fonts;  // the user's font folder, as the tests make it
     QString m_secret; // a file of the user's outside the font folders
+    int m_defaultBound = 0;
 };
 
 void tst_DecoderProcess::initTestCase()
@@ -182,12 +195,14 @@ void tst_DecoderProcess::initTestCase()
     notes.write(Secret + " in a font folder\n");
     // The session holds a token the decoder has no business with.
     qputenv("ZONEFOLD_SESSION_TOKEN", Secret);
+    m_defaultBound = DecoderProcess::timeLimit();
+    QVERIFY(m_defaultBound > 4 * EndlessBound);
 }
 
 void tst_DecoderProcess::cleanup()
 {
     DecoderProcess::setMisbehaviour(QString());
-    DecoderProcess::setTimeLimit(30000);
+    DecoderProcess::setTimeLimit(m_defaultBound);
     DecoderProcess::setProgram(QString());
 }
 
@@ -272,26 +287,32 @@ void tst_DecoderProcess::samePixels()
 void tst_DecoderProcess::misbehavingDecoder_data()
 {
     QTest::addColumn<QString>("misbehaviour");
-    QTest::newRow("crashes") << "crash";
-    QTest::newRow("hangs") << "hang";
-    QTest::newRow("takes all memory") << "hog";
-    QTest::newRow("opens a file") << "open";
+    QTest::addColumn<bool>("endless"); // only the time bound ends it
+    QTest::newRow("crashes") << "crash" << false;
+    QTest::newRow("hangs") << "hang" << true;
+    QTest::newRow("takes all memory") << "hog" << Sanitized;
+    QTest::newRow("opens a file") << "open" << false;
 }
 
 // Whatever the decoder does once it has the picture, the load ends in one error
-// naming the file, within the time bound, and the next load works.
+// naming the file, and the next load works. A decoder that dies is noticed when it
+// dies, and one that never ends is stopped at the time bound: either way long
+// before the default bound (here given a short bound of its own).
 void tst_DecoderProcess::misbehavingDecoder()
 {
     QFETCH(QString, misbehaviour);
+    QFETCH(bool, endless);
     const QString path = put(QStringLiteral("victim.png"), encoded(sample(QImage::Format_RGB32), "png"));
-    DecoderProcess::setTimeLimit(1500);
+    if (endless)
+        DecoderProcess::setTimeLimit(EndlessBound);
     DecoderProcess::setMisbehaviour(misbehaviour);
     QElapsedTimer clock;
     clock.start();
     const LoadedPicture failed = PictureLoader::load(path);
     QCOMPARE(failed.error, notLoaded(QStringLiteral("victim.png")));
     QVERIFY(failed.image.isNull());
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < m_defaultBound / 2, qPrintable(QString::number(clock.elapsed())));
+    DecoderProcess::setTimeLimit(m_defaultBound);
 
     DecoderProcess::setMisbehaviour(QString());
     const LoadedPicture next = PictureLoader::load(path);
@@ -365,22 +386,28 @@ void tst_DecoderProcess::hostilePictures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("error"); // empty: it opens
+    QTest::addColumn<bool>("endless"); // hangs the decoder: only the time bound ends it
     const QString damaged = QStringLiteral("画像 %1 は途中で切れているか壊れています");
     // The README beside the files tells what each did to decoders in the program.
-    QTest::newRow("text as glyph indices") << "glyph_index.emf" << QString();
-    QTest::newRow("a pattern brush claiming 12 GiB") << "pattern_brush_claim.wmf" << QString();
-    QTest::newRow("EMF+ objects without data") << "emfplus_empty_objects.emf"
-                                               << notLoaded(QStringLiteral("emfplus_empty_objects.emf"));
-    QTest::newRow("bitmap header of 32 bytes") << "dib_header_32.wmf"
-                                               << notLoaded(QStringLiteral("dib_header_32.wmf"));
-    QTest::newRow("outlines millions of pixels long") << "far_point_polygons.emf"
-                                                      << notLoaded(QStringLiteral("far_point_polygons.emf"));
-    QTest::newRow("a largest record of 3.25 GiB") << "max_record.wmf"
-                                                  << damaged.arg(QStringLiteral("max_record.wmf"));
+    QTest::newRow("text as glyph indices") << "glyph_index.emf" << QString() << false;
+    QTest::newRow("a pattern brush claiming 12 GiB")
+            << "pattern_brush_claim.wmf" << QString() << false;
+    QTest::newRow("EMF+ objects without data")
+            << "emfplus_empty_objects.emf" << notLoaded(QStringLiteral("emfplus_empty_objects.emf"))
+            << false;
+    QTest::newRow("bitmap header of 32 bytes")
+            << "dib_header_32.wmf" << notLoaded(QStringLiteral("dib_header_32.wmf")) << true;
+    QTest::newRow("outlines millions of pixels long")
+            << "far_point_polygons.emf" << notLoaded(QStringLiteral("far_point_polygons.emf"))
+            << true;
+    QTest::newRow("a largest record of 3.25 GiB")
+            << "max_record.wmf" << damaged.arg(QStringLiteral("max_record.wmf")) << false;
     QTest::newRow("a description past the end")
-            << "description_past_end.emf" << damaged.arg(QStringLiteral("description_past_end.emf"));
-    QTest::newRow("a text chunk of 1.6 GB") << "text_chunk_claim.png"
-                                            << damaged.arg(QStringLiteral("text_chunk_claim.png"));
+            << "description_past_end.emf" << damaged.arg(QStringLiteral("description_past_end.emf"))
+            << false;
+    QTest::newRow("a text chunk of 1.6 GB")
+            << "text_chunk_claim.png" << damaged.arg(QStringLiteral("text_chunk_claim.png"))
+            << false;
 }
 
 // Pictures that crash, hang, freeze or bloat a decoding library end in one error
@@ -390,6 +417,7 @@ void tst_DecoderProcess::hostilePictures()
 {
     QFETCH(QString, name);
     QFETCH(QString, error);
+    QFETCH(bool, endless);
 #if defined(__SANITIZE_ADDRESS__)
     // The decoder built with AddressSanitizer stops on the library's own over-read
     // and refuses the 12 GiB reservation outright: a failed load, as it should be.
@@ -398,7 +426,8 @@ void tst_DecoderProcess::hostilePictures()
         error = notLoaded(name);
 #endif
     const QString path = put(name, fixture(qPrintable(QStringLiteral("hostile/") + name)));
-    DecoderProcess::setTimeLimit(1500);
+    if (endless)
+        DecoderProcess::setTimeLimit(EndlessBound);
     for (int time = 0; time < 2; ++time) {
         const LoadedPicture loaded = PictureLoader::load(path);
         QCOMPARE(loaded.error, error);
@@ -415,6 +444,7 @@ void tst_DecoderProcess::hostilePictures()
             QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
         }
     }
+    DecoderProcess::setTimeLimit(m_defaultBound);
     const QString next = put(QStringLiteral("next.png"), encoded(sample(QImage::Format_RGB32), "png"));
     QCOMPARE(PictureLoader::load(next).error, QString());
 }

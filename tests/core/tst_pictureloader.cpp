@@ -1,3 +1,4 @@
+#include "DecoderProcess.h"
 #include "PictureLoader.h"
 
 #include <QBuffer>
@@ -328,7 +329,10 @@ void TestPictureLoader::refuses()
     const LoadedPicture picture = PictureLoader::load(path);
     QCOMPARE(picture.error, error);
     QVERIFY(picture.image.isNull());
-    QVERIFY2(timer.elapsed() < 2000, "refusing took too long");
+    // Refused from what the file says of itself, not after working through it: long
+    // before the time bound would stop a decoder.
+    QVERIFY2(timer.elapsed() < DecoderProcess::timeLimit() / 2,
+            qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 #include "SettingsFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,8 +51,9 @@ const QByteArray goodOldFile("[MainWindow]\r\n\r\nLeft = 1\r\nTop = 2\r\n");
 enum class Outcome { Written, NotWritten, Blocked, NoUser };
 
 // Writes the settings in a child process, which is stopped when it does not come
-// back within a few seconds. As `unprivileged`, the child runs as "nobody" when
-// the test runs as root, so that folder and file permissions hold for it too.
+// back within a minute (a write that waits for a FIFO's reader never does). As
+// `unprivileged`, the child runs as "nobody" when the test runs as root, so that
+// folder and file permissions hold for it too.
 Outcome writeInChild(const QString &path, const Settings &settings, bool unprivileged)
 {
     const passwd *nobody = unprivileged && ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
@@ -65,7 +67,8 @@ Outcome writeInChild(const QString &path, const Settings &settings, bool unprivi
             ::_exit(3);
         ::_exit(SettingsFile::write(path, settings) ? 0 : 1);
     }
-    for (int i = 0; i < 100; ++i) {
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
@@ -73,7 +76,7 @@ Outcome writeInChild(const QString &path, const Settings &settings, bool unprivi
             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::Written
                                                                  : Outcome::NotWritten;
         }
-        QThread::msleep(50);
+        QThread::msleep(20);
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

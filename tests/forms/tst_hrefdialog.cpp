@@ -59,8 +59,10 @@ QString nameOf(QWidget *control)
 void whileOpen(const std::function<void(QDialog *)> &during)
 {
     answerModal([during](QDialog *dialog) {
-        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
-        during(dialog);
+        if (waitUntilActive(dialog))
+            during(dialog);
+        else
+            QTest::qFail("the dialog never got the focus", __FILE__, __LINE__);
         if (dialog->isVisible())
             dialog->done(-1);
     });
@@ -183,7 +185,7 @@ void tst_HrefDialog::controls()
     QWidget *control = controlNamed(name);
     QVERIFY(control);
     fmHref->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fmHref));
+    QVERIFY(QTest::qWaitForWindowExposed(fmHref, LongWait));
     QCOMPARE(control->geometry(), geometry);
     QVERIFY(control->isVisible());
     QString text;
@@ -257,11 +259,12 @@ void tst_HrefDialog::anchors()
     QVERIFY(control);
     const QRect design = control->geometry();
     fmHref->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fmHref));
+    QVERIFY(QTest::qWaitForWindowExposed(fmHref, LongWait));
     fmHref->resize(329, 183);
-    QTRY_COMPARE(control->geometry(), geometry); // a window manager resizes a moment later
+    // A window manager resizes a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), geometry, LongWait);
     fmHref->resize(229, 133);
-    QTRY_COMPARE(control->geometry(), design);
+    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), design, LongWait);
     fmHref->hide();
 }
 
@@ -277,11 +280,11 @@ void tst_HrefDialog::placement()
     };
     QPoint second;
     runDialog([&centred](QDialog *dialog) {
-        QTRY_VERIFY(centred(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(centred(dialog), LongWait);
         dialog->move(40, 50);
         dialog->resize(300, 160);
-        QTRY_COMPARE(dialog->frameGeometry().topLeft(), QPoint(40, 50));
-        QTRY_COMPARE(dialog->size(), QSize(300, 160));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->frameGeometry().topLeft(), QPoint(40, 50), LongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), QSize(300, 160), LongWait);
         dialog->reject();
     });
     runDialog([&second](QDialog *dialog) {
@@ -383,11 +386,11 @@ void tst_HrefDialog::oneEnterWithListItemKept()
         QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("cbTarget"));
         if (throughList) {
             QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
-            QTRY_VERIFY(combo->view()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), LongWait);
             for (int i = 0; i < downs; ++i)
                 QTest::keyClick(combo->view(), Qt::Key_Down);
             QTest::keyClick(combo->view(), Qt::Key_Return);
-            QTRY_VERIFY(!combo->view()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), LongWait);
         } else {
             for (int i = 0; i < downs; ++i)
                 QTest::keyClick(combo, Qt::Key_Down);
@@ -525,7 +528,7 @@ void tst_HrefDialog::mnemonicUnderlinesDrawn()
     auto *label = qobject_cast<QLabel *>(controlNamed(name));
     QVERIFY(label);
     fmHref->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fmHref));
+    QVERIFY(QTest::qWaitForWindowExposed(fmHref, LongWait));
     const QString caption = label->text();
     const QImage withUnderline = label->grab().toImage();
     label->setText(QString(caption).remove(QLatin1Char('&')));
@@ -647,7 +650,8 @@ void tst_HrefDialog::browseStartsFromLastFile()
     for (int run = 1; run <= 2; ++run) {
         runDialog([&startedFrom, run](QDialog *dialog) {
             QTest::keyClick(dialog, Qt::Key_R, Qt::AltModifier);
-            QTRY_COMPARE(startedFrom.size(), run); // the button clicks a moment later
+            // The button clicks a moment later.
+            QTRY_COMPARE_WITH_TIMEOUT(startedFrom.size(), run, LongWait);
             dialog->accept();
         });
     }

@@ -43,7 +43,7 @@ void tst_MapDialog::init()
 {
     m_program = std::make_unique<Program>();
     m_program->start();
-    QVERIFY(QTest::qWaitForWindowActive(m_program->main()));
+    QVERIFY(QTest::qWaitForWindowActive(m_program->main(), LongWait));
 }
 
 void tst_MapDialog::cleanup()
@@ -61,10 +61,10 @@ void tst_MapDialog::openWith(const std::function<void(TfmMap *)> &during)
     answerModal([during](QDialog *dialog) {
         auto *map = qobject_cast<TfmMap *>(dialog);
         QVERIFY(map);
-        // Waiting for the dialog to be active is not enough: a window counts as
-        // active while its owner has the focus.
-        QTRY_COMPARE(QGuiApplication::focusWindow(), map->windowHandle());
-        during(map);
+        if (waitUntilActive(map))
+            during(map);
+        else
+            QTest::qFail("the dialog never got the focus", __FILE__, __LINE__);
         if (map->isVisible())
             map->done(-1);
     });
@@ -101,7 +101,7 @@ void tst_MapDialog::window()
             return QPoint((frame.left() - screen.left()) - (screen.right() - frame.right()),
                     (frame.top() - screen.top()) - (screen.bottom() - frame.bottom()));
         };
-        QTRY_VERIFY(qAbs(margins().x()) <= 1 && qAbs(margins().y()) <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(margins().x()) <= 1 && qAbs(margins().y()) <= 1, LongWait);
         centred = true;
         focus = QApplication::focusWidget();
         field = map->edMapName;
@@ -191,11 +191,11 @@ void tst_MapDialog::anchors()
                                                        : static_cast<QWidget *>(map.BitBtn1);
     const QRect design = control->geometry();
     map.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    QVERIFY(QTest::qWaitForWindowExposed(&map, LongWait));
     map.resize(332, 141);
-    QTRY_COMPARE(control->geometry(), geometry);
+    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), geometry, LongWait);
     map.resize(232, 91);
-    QTRY_COMPARE(control->geometry(), design);
+    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), design, LongWait);
 }
 
 void tst_MapDialog::selectAll_data()

@@ -583,18 +583,31 @@ void tst_OpenImage::refusedPictureChangesNothing_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message"); // null: the decoder's own words
     QTest::addColumn<QString>("misbehaviour"); // what the decoder process does
+    QTest::addColumn<bool>("endless"); // only the time bound ends the decoder
 
-    QTest::newRow("missing.png") << QStringLiteral("missing.png") << QString() << QString();
+    QTest::newRow("missing.png") << QStringLiteral("missing.png") << QString() << QString()
+                                 << false;
     QTest::newRow("picture.xyz") << QStringLiteral("picture.xyz")
                                  << QStringLiteral("拡張子 .xyz の画像形式は処理できません")
-                                 << QString();
-    QTest::newRow("png-inside.jpg") << QStringLiteral("png-inside.jpg") << QString() << QString();
-    QTest::newRow("cut.png, half the file") << QStringLiteral("cut.png") << QString() << QString();
-    QTest::newRow("cut.jpg, half the file") << QStringLiteral("cut.jpg") << QString() << QString();
+                                 << QString() << false;
+    QTest::newRow("png-inside.jpg")
+            << QStringLiteral("png-inside.jpg") << QString() << QString() << false;
+    QTest::newRow("cut.png, half the file")
+            << QStringLiteral("cut.png") << QString() << QString() << false;
+    QTest::newRow("cut.jpg, half the file")
+            << QStringLiteral("cut.jpg") << QString() << QString() << false;
     const QString notLoaded = QStringLiteral("画像 second.png を読み込めませんでした");
-    QTest::newRow("decoder crashes") << QStringLiteral("second.png") << notLoaded << "crash";
-    QTest::newRow("decoder hangs") << QStringLiteral("second.png") << notLoaded << "hang";
-    QTest::newRow("decoder takes all memory") << QStringLiteral("second.png") << notLoaded << "hog";
+    QTest::newRow("decoder crashes")
+            << QStringLiteral("second.png") << notLoaded << "crash" << false;
+    QTest::newRow("decoder hangs") << QStringLiteral("second.png") << notLoaded << "hang" << true;
+    // Built with AddressSanitizer the decoder has no address-space limit to run into.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool hogEndless = true;
+#else
+    const bool hogEndless = false;
+#endif
+    QTest::newRow("decoder takes all memory")
+            << QStringLiteral("second.png") << notLoaded << "hog" << hogEndless;
 }
 
 void tst_OpenImage::refusedPictureChangesNothing()
@@ -602,6 +615,7 @@ void tst_OpenImage::refusedPictureChangesNothing()
     QFETCH(QString, file);
     QFETCH(QString, message);
     QFETCH(QString, misbehaviour);
+    QFETCH(bool, endless);
 
     Program program;
     program.start();
@@ -621,11 +635,13 @@ void tst_OpenImage::refusedPictureChangesNothing()
     const Snapshot before(main);
     acceptModal();
     chooseInOpenDialog(path(file));
+    const int defaultBound = DecoderProcess::timeLimit();
     DecoderProcess::setMisbehaviour(misbehaviour);
-    DecoderProcess::setTimeLimit(1500);
+    if (endless)
+        DecoderProcess::setTimeLimit(1500); // any bound: nothing else ends it
     main->mnOpen->trigger();
     DecoderProcess::setMisbehaviour(QString());
-    DecoderProcess::setTimeLimit(30000);
+    DecoderProcess::setTimeLimit(defaultBound);
 
     QCOMPARE(pendingAnswers(), 1); // no map name was asked for
     QCOMPARE(program.errors().errors().size(), 1);

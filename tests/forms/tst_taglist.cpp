@@ -33,7 +33,7 @@ const QString DocumentCrLf
 bool activate(QWidget *window)
 {
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, LongWait);
 }
 
 void pressCtrlC(QWidget *target)
@@ -46,7 +46,7 @@ void pressCtrlC(QWidget *target)
 void showTagWindowQuietly()
 {
     fmTag->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fmTag));
+    QVERIFY(QTest::qWaitForWindowExposed(fmTag, LongWait));
 }
 
 QByteArray settingsWithTagWindow(bool open)
@@ -102,7 +102,7 @@ void tst_TagList::window()
     QVERIFY(!(fmTag->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(fmTag->windowFlags() & Qt::WindowMaximizeButtonHint));
     fmTag->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fmTag));
+    QVERIFY(QTest::qWaitForWindowExposed(fmTag, LongWait));
     QCOMPARE(fmTag->size(), QSize(543, 116));
     QCOMPARE(fmTag->font().pixelSize(), 15);
 
@@ -186,7 +186,7 @@ void tst_TagList::tagsMenuOpenedBringsCheckMarkInLine()
 
     if (how == QLatin1String("Alt+T")) {
         QTest::keyClick(main, Qt::Key_T, Qt::AltModifier);
-        QTRY_VERIFY(main->mnTag->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(main->mnTag->isVisible(), LongWait);
         main->mnTag->close();
     } else {
         pressCtrlC(main);

@@ -87,7 +87,7 @@ void tst_WorkedExample::wholeMap()
 
     QApplication::clipboard()->clear();
     main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    QVERIFY(QTest::qWaitForWindowActive(main, LongWait));
     QTest::keyClick(main, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), expected);
     QVERIFY(program.errors().texts().isEmpty());

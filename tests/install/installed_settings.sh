@@ -68,23 +68,30 @@ frame_left_top() {
 convert -size 64x48 xc:red "$home/picture.png"
 chmod 644 "$home/picture.png"
 start "$home/picture.png"
-within 20 has_map_dialog || fail "no map name dialog: the picture did not open"
+within 60 has_map_dialog || fail "no map name dialog: the picture did not open"
 # Focused, then the key (sent to a window that closes on it, a key stays held).
-xdotool windowactivate --sync "$(map_dialog)" 2>/dev/null || true
+dialog=$(map_dialog)
+xdotool windowactivate "$dialog" 2>/dev/null || true
+within 30 eval '[[ $(xdotool getactivewindow 2>/dev/null) == "$dialog" ]]' ||
+    fail "the map name dialog could not be activated"
 xdotool key Return
-within 10 captioned 'picture.png - Zonefold' || fail "the caption does not name the picture"
-within 20 has_main_window || fail "no main window"
-within 5 framed || fail "the window manager gave no frame"
+within 30 captioned 'picture.png - Zonefold' || fail "the caption does not name the picture"
+within 60 has_main_window || fail "no main window"
+within 30 framed || fail "the window manager gave no frame"
 xprop -id "$(main_window)" WM_CLASS | grep -qF ', "zonefold"' ||
     fail "window class is $(xprop -id "$(main_window)" WM_CLASS)"
-read -r left0 top0 < <(frame_left_top)
-moved() { [[ $(frame_left_top) != "$left0 $top0" ]]; }
+# Moved as the window manager moves a window on request: its client to 130,90.
+moved() {
+    local info
+    info=$(xwininfo -id "$(main_window)") &&
+        [[ $(awk '/Absolute upper-left X/ {print $NF} /Absolute upper-left Y/ {print $NF}' <<<"$info" |
+            tr '\n' ' ') == "130 90 " ]]
+}
 xdotool windowmove "$(main_window)" 130 90
-within 5 moved || fail "the window did not move"
-sleep 0.3
+within 30 moved || fail "the window did not move"
 read -r left top < <(frame_left_top)
 wmctrl -F -c 'picture.png - Zonefold'
-within 10 gone || fail "still running after the close request"
+within 60 gone || fail "still running after the close request"
 wait "$pid" || fail "exit status $?"
 pid=
 
@@ -102,14 +109,12 @@ grep -qx $'Top = '"$top"$'\r' "$ini" || fail "Top is not $top: $(cat "$ini")"
 
 # --- Second run: back where it was, a relative XDG_CONFIG_HOME ignored -----------
 start XDG_CONFIG_HOME=relative/cfg
-within 20 has_main_window || fail "no main window on the second run"
-within 5 framed || fail "no frame on the second run"
+within 60 has_main_window || fail "no main window on the second run"
+within 30 framed || fail "no frame on the second run"
 at_saved_place() { [[ $(frame_left_top) == "$left $top" ]]; }
-within 5 at_saved_place || true
-read -r left2 top2 < <(frame_left_top)
-[ "$left2 $top2" = "$left $top" ] || fail "second run at $left2,$top2, not $left,$top"
+within 30 at_saved_place || fail "second run at $(frame_left_top | tr ' ' ,), not $left,$top"
 wmctrl -F -c Zonefold
-within 10 gone || fail "second run still running after the close request"
+within 60 gone || fail "second run still running after the close request"
 wait "$pid" || true
 pid=
 [ ! -e "$home/relative" ] || fail "settings written under the relative XDG_CONFIG_HOME"

@@ -78,6 +78,19 @@ QString Program::settingsPath() const
     return m_folderPath + QStringLiteral("Zonefold.ini");
 }
 
+bool waitUntilActive(QWidget *window)
+{
+    // A window counts as active while its owner has the focus: the focus window tells.
+    if (!QTest::qWaitFor(
+                [window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
+                LongWait))
+        return false;
+    // A line edit, for one, reacts to the activation only from the event loop
+    // (deselecting its text unless it has the focus by then).
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
 void verifyShapeTool(const TfmMain *main, const QString &shape)
 {
     QCOMPARE(main->currentShape, shape);

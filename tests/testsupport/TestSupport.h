@@ -13,6 +13,16 @@ class TfmMain;
 // Shared helpers for the window tests.
 namespace TestSupport {
 
+// How long, in milliseconds, a test waits for what the program does in its own time
+// (a window shown, activated, moved). Long, for slow and busy machines: a wait ends
+// as soon as what it waits for is there.
+constexpr int LongWait = 60000;
+
+// Waits until `window` has the keyboard focus and the events its activation set off
+// have been delivered, as they have by the time a user can act on it. False when it
+// never got the focus.
+bool waitUntilActive(QWidget *window);
+
 // Every error box the program raises while it lives, instead of showing them.
 class ErrorRecorder
 {

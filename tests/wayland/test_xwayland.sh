@@ -38,8 +38,8 @@ weston --backend=headless-backend.so --xwayland --socket="$socket" --width=1280 
     --idle-time=0 >"$work/weston.log" 2>&1 &
 weston_pid=$!
 x_display() { sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1; }
-within 20 bash -c "[[ -S $XDG_RUNTIME_DIR/$socket ]]" || fail "weston did not start"
-within 10 bash -c "grep -q 'xserver listening on display' '$work/weston.log'" || fail "no Xwayland"
+within 60 bash -c "[[ -S $XDG_RUNTIME_DIR/$socket ]]" || fail "weston did not start"
+within 60 bash -c "grep -q 'xserver listening on display' '$work/weston.log'" || fail "no Xwayland"
 display=$(x_display)
 
 session=(env -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland
@@ -50,15 +50,17 @@ has_x_window() { (($(x_windows) > 0)); }
 # No platform chosen: an X window, through Xwayland.
 (cd "$work" && exec "${session[@]}" "$binary") &
 pid=$!
-within 30 has_x_window || fail "no X window with QT_QPA_PLATFORM unset"
+within 60 has_x_window || fail "no X window with QT_QPA_PLATFORM unset"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
 
-# The user's choice stands: a Wayland window, no X window.
-(cd "$work" && exec "${session[@]}" QT_QPA_PLATFORM=wayland "$binary") &
+# The user's choice stands: a Wayland window, no X window. The client's protocol log
+# tells when its main window is there.
+(cd "$work" && exec "${session[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 "$binary" 2>"$work/client.log") &
 pid=$!
-sleep 3
+titled() { grep -q 'xdg_toplevel@[0-9]*\.set_title("Zonefold")' "$work/client.log"; }
+within 60 titled || fail "no Wayland window titled Zonefold with QT_QPA_PLATFORM=wayland"
 kill -0 "$pid" 2>/dev/null || fail "the program did not run on the Wayland platform"
 (($(x_windows) == 0)) || fail "an X window with QT_QPA_PLATFORM=wayland"
 echo "Wayland session: runs through Xwayland, explicit platform honoured"

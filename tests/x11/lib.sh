@@ -1,14 +1,17 @@
 # Helpers shared by the real-X test scripts (sourced, not run): start the program
 # in a folder of its own, find its windows, read their frames as the window
-# manager has them, and wait for things with deadlines.
+# manager has them, and wait for things with deadlines. The deadlines are long, for
+# slow and busy machines: a wait ends as soon as what it waits for is there.
 #   source "$(dirname "$0")/lib.sh" "$binary"
 
 binary=$1
 work=$(mktemp -d)
 pid=
+watcher=
 
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null
+    [[ -n $watcher ]] && kill "$watcher" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,7 +33,7 @@ within() {
 }
 
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-within 10 wm_ready || fail "no window manager"
+within 60 wm_ready || fail "no window manager"
 
 # The program writes its settings beside its executable: run a copy in $work.
 cp "$binary" "$work/zonefold"
@@ -47,7 +50,7 @@ exited() { ! kill -0 "$pid" 2>/dev/null; }
 # Ends the program through the main window's close box.
 quit() {
     wmctrl -i -c "$(main_window)"
-    within 20 exited || fail "the program did not end"
+    within 60 exited || fail "the program did not end"
     wait "$pid" || fail "exit status $? at the end"
     pid=
 }
@@ -86,11 +89,11 @@ frame_of() {
 }
 
 # Waits until the window's frame stops moving (the same for half a second), then
-# prints it.
+# prints it. Where the frame to come is known, frame_becomes waits for it instead.
 settled_frame_of() {
     local id=$1 last now same=0
     [[ -n $id ]] || fail "settled_frame_of no window"
-    within 5 framed "$id" || fail "window $id got no frame"
+    within 30 framed "$id" || fail "window $id got no frame"
     last=$(frame_of "$id")
     for _ in $(seq 40); do
         sleep 0.1
@@ -105,8 +108,80 @@ settled_frame_of() {
     echo "$last"
 }
 
+# Waits up to $3 seconds (30 by default) until the frame of window $1 is $2 ("left
+# top width height"), then prints it; on a timeout prints the frame it has and fails.
+frame_becomes() {
+    local id=$1 want=$2
+    [[ -n $id ]] || fail "frame_becomes of no window"
+    within "${3:-30}" eval '[[ $(frame_of "$id" 2>/dev/null) == "$want" ]]'
+    local status=$?
+    frame_of "$id"
+    return $status
+}
+
 # "width height" of the screen.
 screen_size() { xdpyinfo | awk '/dimensions:/ {sub("x", " ", $2); print $2}'; }
+
+# Whether window $1's frame is centred on the screen: the program's windows open so.
+is_centred() {
+    local x y w h sw sh
+    read -r x y w h < <(frame_of "$1" 2>/dev/null) || return 1
+    read -r sw sh < <(screen_size)
+    ((x == (sw - w) / 2 && y == (sh - h) / 2))
+}
+
+# Waits until window $1 has been put in its opening place (centred, once it has its
+# frame), then prints its frame; fails when it is not put there in time.
+opened_frame_of() {
+    within 30 framed "$1" && within 30 is_centred "$1"
+    local status=$?
+    frame_of "$1"
+    return $status
+}
+
+# Moves window $1's client area to $2,$3 (and, with $4 and $5, sizes it), as a
+# window manager does on request, and waits until it is there.
+move_window() {
+    local id=$1 x=$2 y=$3 w=${4:-} h=${5:-}
+    xdotool windowmove "$id" "$x" "$y"
+    [[ -n $w ]] && xdotool windowsize "$id" "$w" "$h"
+    client_at() {
+        local info
+        info=$(xwininfo -id "$id" 2>/dev/null) || return 1
+        [[ $(awk '/Absolute upper-left X/ {print $NF}' <<<"$info") == "$x" &&
+            $(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info") == "$y" ]] || return 1
+        [[ -z $w || $(client_size "$id") == "$w $h" ]]
+    }
+    within 30 client_at || fail "window $id was not moved to $x,$y ${w:+(${w}x$h)}: frame $(frame_of "$id")"
+}
+
+# Watches properties $2... of window $1 ("root" for the root window) in the
+# background: watched_changed then tells whether one of them has been set since
+# (to any value, the same one too: the watcher reads a value only once told of the
+# change, when it may have changed back already).
+watch_property() {
+    local window=$1
+    shift
+    watched=$work/watch.$((++watches))
+    if [[ $window == root ]]; then
+        xprop -spy -root "$@" >"$watched" 2>/dev/null &
+    else
+        xprop -spy -id "$window" "$@" >"$watched" 2>/dev/null &
+    fi
+    watcher=$!
+    # The present values come first, one for each property.
+    watched_values=$#
+    within 30 eval '(($(values_watched) >= watched_values))' || fail "could not watch $* of $window"
+}
+# Each value the watcher prints begins with the property's name, at the line's start.
+values_watched() { grep -c '^[^[:space:]]' "$watched"; }
+watched_changed() { (($(values_watched) > watched_values)); }
+stop_watching() {
+    kill "$watcher" 2>/dev/null
+    wait "$watcher" 2>/dev/null
+    watcher=
+}
+watches=0
 
 # The WM_STATE of a window: Normal, Iconic, or nothing once withdrawn.
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/ {print $NF}'; }
@@ -120,7 +195,7 @@ is_active() { [[ $(active_window) == "$1" ]]; }
 # and waits (with a deadline, unlike xdotool's --sync) until it is active.
 activate_window() {
     xdotool windowactivate "$1" 2>/dev/null
-    within 5 is_active "$1"
+    within 30 is_active "$1"
 }
 
 # Whether window $2 lies above window $1 in the window manager's stacking order.
@@ -156,24 +231,24 @@ choose() {
     activate_window "$window" || fail "the main window could not be activated"
     for _ in 1 2 3; do
         menu_open || xdotool key "alt+$1"
-        within 5 menu_open || fail "Alt+$1 opened no menu"
-        sleep 0.3
+        within 30 menu_open || fail "Alt+$1 opened no menu"
+        sleep 0.3 # spares a retry, no more: a letter lost is typed again
         xdotool key "$2" 2>/dev/null || true
-        within 2 menu_closed && return 0
+        within 10 menu_closed && return 0
     done
     fail "the entry $2 of the menu Alt+$1 was not chosen"
 }
 
 # Answers the map-name dialog that opening a picture brings up.
 answer_map_dialog() {
-    within 20 has map_dialog || fail "no map-name dialog"
+    within 60 has map_dialog || fail "no map-name dialog"
     local dialog
     dialog=$(map_dialog)
-    within 5 framed "$dialog" || fail "the map-name dialog got no frame"
+    within 30 framed "$dialog" || fail "the map-name dialog got no frame"
     activate_window "$dialog" || fail "the map-name dialog is not active"
     xdotool key Return
-    within 10 eval '! has map_dialog' || fail "the map-name dialog did not close"
-    within 20 has main_window || fail "no main window after the map-name dialog"
+    within 30 eval '! has map_dialog' || fail "the map-name dialog did not close"
+    within 60 has main_window || fail "no main window after the map-name dialog"
 }
 
 # A plain picture of the given size ("300x10"), made with ImageMagick.

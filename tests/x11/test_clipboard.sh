@@ -25,6 +25,8 @@ put_before() {
     # xclip stays to serve the text: it must not hold the script's output open.
     printf before | xclip -selection clipboard -i >/dev/null 2>&1
     printf before | xclip -selection primary -i >/dev/null 2>&1
+    within 30 eval '[[ $(clip) == before && $(clip primary) == before ]]' ||
+        fail "xclip did not take the selections"
 }
 
 # The whole document, with CR LF after each line; a route that gives anything else
@@ -50,7 +52,7 @@ printf '%s\r\n' '[MainWindow]' 'Left = 40' 'Top = 40' '[TagListWindow]' 'TLWLeft
 (cd "$work" && exec ./zonefold "$work/halves.gif") &
 pid=$!
 
-within 20 has_window 'Map Name' || fail "no map name dialog"
+within 60 has_window 'Map Name' || fail "no map name dialog"
 # Keys go through the X server (XTEST) to the active window: a key sent to a window
 # that closes on its press would leave the key held down, repeating. A key that
 # arrives before the dialog is ready is lost, so it is pressed again.
@@ -58,22 +60,35 @@ no_map_dialog() { ! has_window 'Map Name'; }
 for _ in 1 2 3 4 5; do
     map=$(window_titled 'Map Name')
     [[ -z $map ]] && break
-    xdotool windowactivate --sync "$map" 2>/dev/null || true
-    within 5 active_is "$map" || continue
+    xdotool windowactivate "$map" 2>/dev/null || true
+    within 30 active_is "$map" || continue
     xdotool key Return
-    within 3 no_map_dialog && break
+    within 20 no_map_dialog && break
 done
 no_map_dialog || fail "the map name dialog did not close"
-within 10 has_window 'タグリスト' || fail "the tag list did not open"
+within 30 has_window 'タグリスト' || fail "the tag list did not open"
 tag=$(window_titled 'タグリスト')
 
-# Into the tag list's text, everything selected.
+# Into the tag list's text, everything selected: the text becomes the primary
+# selection (put_before comes first).
 select_all() {
-    xdotool windowactivate --sync "$tag" 2>/dev/null || true
-    within 5 active_is "$tag" || fail "the tag list could not be activated"
+    xdotool windowactivate "$tag" 2>/dev/null || true
+    within 30 active_is "$tag" || fail "the tag list could not be activated"
     xdotool mousemove --window "$tag" 100 40 click 1
-    sleep 0.2
     xdotool key ctrl+a
+    within 30 clip_changed primary || fail "Ctrl+A selected nothing"
+}
+
+# Chooses the entry with letter $1 in the context menu; a letter that comes before
+# the menu takes keys is lost (the menu stays open), and is typed again.
+choose_in_context_menu() {
+    xdotool mousemove --window "$tag" 100 40 click 3
+    within 30 menu_open || fail "no context menu"
+    for _ in 1 2 3; do
+        xdotool key "$1"
+        within 10 menu_closed && return 0
+    done
+    fail "the context menu's entry $1 was not chosen"
 }
 
 for route in selection ctrl+c ctrl+Insert menu:c ctrl+x shift+Delete menu:t; do
@@ -81,22 +96,18 @@ for route in selection ctrl+c ctrl+Insert menu:c ctrl+x shift+Delete menu:t; do
     select_all
     case $route in
     selection)
-        within 5 clip_changed primary || fail "selecting set no primary selection"
         clip primary >"$work/out"
         check_document "selecting (primary)" "$work/out"
         continue
         ;;
     menu:*)
-        xdotool mousemove --window "$tag" 100 40 click 3
-        within 5 menu_open || fail "no context menu"
-        sleep 0.3
-        xdotool key "${route#menu:}"
+        choose_in_context_menu "${route#menu:}"
         ;;
     *)
         xdotool key "$route"
         ;;
     esac
-    within 5 clip_changed || fail "$route put nothing on the clipboard"
+    within 30 clip_changed || fail "$route put nothing on the clipboard"
     clip >"$work/out"
     check_document "$route" "$work/out"
     case $route in

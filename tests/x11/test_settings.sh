@@ -88,17 +88,31 @@ frame_of() {
     echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
 }
 
-# Waits until the window's frame stops moving, then prints it.
-settled_frame_of() {
-    local id=$1 last now
-    last=$(frame_of "$id")
-    for _ in $(seq 20); do
-        sleep 0.25
-        now=$(frame_of "$id")
-        [[ $now == "$last" ]] && break
-        last=$now
-    done
-    echo "$now"
+# Waits up to 30 s until the frame of window $1 is $2 ("left top width height"),
+# then prints it; on a timeout prints the frame it has and fails.
+frame_becomes() {
+    local id=$1 want=$2
+    within 30 eval '[[ $(frame_of "$id" 2>/dev/null) == "$want" ]]'
+    local status=$?
+    frame_of "$id"
+    return $status
+}
+
+# Moves window $1's client area to $2,$3 (and, with $4 and $5, sizes it) as a
+# window manager does on request; waits until it is there and prints its frame.
+move_window() {
+    local id=$1 x=$2 y=$3 w=${4:-} h=${5:-}
+    xdotool windowmove "$id" "$x" "$y"
+    [[ -n $w ]] && xdotool windowsize "$id" "$w" "$h"
+    client_is() {
+        local info
+        info=$(xwininfo -id "$id" 2>/dev/null) || return 1
+        [[ $(awk '/Absolute upper-left X/ {print $NF}' <<<"$info") == "$x" &&
+            $(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info") == "$y" ]] || return 1
+        [[ -z $w || $(awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}' <<<"$info") == "$w $h" ]]
+    }
+    within 30 client_is || fail "window $id was not moved to $x,$y ${w:+(${w}x$h)}"
+    frame_of "$id"
 }
 
 menu_open() {
@@ -122,14 +136,14 @@ choose() {
     # A window the program shows comes up active: the user clicks the main window
     # before using its menu.
     xdotool windowactivate "$window" 2>/dev/null || true
-    within 5 eval '[[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]' || true
+    within 30 eval '[[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]' || true
     for _ in 1 2 3; do
         menu_open || xdotool key --window "$window" "alt+$1"
-        within 5 menu_open || fail "Alt+$1 opened no menu"
-        sleep 0.3
+        within 30 menu_open || fail "Alt+$1 opened no menu"
+        sleep 0.3 # spares a retry, no more: a letter lost is typed again
         # A key that ends the program finds no window for its release: no matter.
         xdotool key --window "$window" "$2" 2>/dev/null || true
-        within 2 menu_closed && return 0
+        within 10 menu_closed && return 0
     done
     fail "the entry $2 of the menu Alt+$1 was not chosen"
 }
@@ -138,7 +152,7 @@ exited() { ! kill -0 "$pid" 2>/dev/null; }
 
 # Waits for the program to end; its exit status goes to $status.
 wait_for_exit() {
-    within 20 exited || fail "the program did not end after $1"
+    within 60 exited || fail "the program did not end after $1"
     status=0
     wait "$pid" || status=$?
     pid=
@@ -150,26 +164,25 @@ settings_text() { # left top shape letter tagLeft tagTop tagWidth tagHeight
         "$5" "$6" "$7" "$8"
 }
 
-within 10 wm_ready || fail "no window manager"
+within 60 wm_ready || fail "no window manager"
 
 # --- First run: no settings file. Show the tag list window, move and size both
 # windows, pick the polygon tool and capital letters, close by the close box.
 start
-within 20 has_main_window || fail "the main window did not appear"
+within 60 has_main_window || fail "the main window did not appear"
 main=$(main_window)
-within 5 framed "$main" || fail "the main window got no frame"
+within 30 framed "$main" || fail "the main window got no frame"
 choose t w # Tags > Show tag window
-within 10 has_tag_window || fail "Tags > Show tag window did not show it"
+within 30 has_tag_window || fail "Tags > Show tag window did not show it"
 tag=$(tag_window)
-within 5 framed "$tag" || fail "the tag window got no frame"
+within 30 framed "$tag" || fail "the tag window got no frame"
 
 # Moved as a window manager moves a window on request; negative places are those
 # of a monitor left of the primary one.
-xdotool windowmove "$main" -20 130
-xdotool windowmove "$tag" 410 520
-xdotool windowsize "$tag" 480 140
-read -r main_x main_y _ _ < <(settled_frame_of "$main")
-read -r tag_x tag_y tag_w tag_h < <(settled_frame_of "$tag")
+main_frame=$(move_window "$main" -20 130)
+tag_frame=$(move_window "$tag" 410 520 480 140)
+read -r main_x main_y _ _ <<<"$main_frame"
+read -r tag_x tag_y tag_w tag_h <<<"$tag_frame"
 echo "first run: main frame at $main_x,$main_y; tag frame at $tag_x,$tag_y size ${tag_w}x$tag_h"
 ((main_x < 0)) || fail "the main window could not be put at a negative x ($main_x)"
 ((tag_w > 480 && tag_h > 140)) || fail "the tag window's frame is not measured ($tag_w x $tag_h)"
@@ -190,16 +203,16 @@ cmp "$work/expected.ini" "$work/Zonefold.ini" || {
 # --- Second run: the windows come back where they were, the tool and the letter
 # case are in force (the file written at its close says so), quit by File > End.
 start
-within 20 has_main_window || fail "the main window did not appear at the second start"
-within 10 has_tag_window || fail "the tag window did not open at the second start"
+within 60 has_main_window || fail "the main window did not appear at the second start"
+within 30 has_tag_window || fail "the tag window did not open at the second start"
 main=$(main_window)
 tag=$(tag_window)
-read -r x y _ _ < <(settled_frame_of "$main")
-[[ "$x $y" == "$main_x $main_y" ]] ||
-    fail "main window frame at $x,$y after the restart, not $main_x,$main_y"
-read -r x y w h < <(settled_frame_of "$tag")
-[[ "$x $y $w $h" == "$tag_x $tag_y $tag_w $tag_h" ]] ||
-    fail "tag window frame at $x,$y ${w}x$h after the restart, not $tag_x,$tag_y ${tag_w}x$tag_h"
+within 30 framed "$main" || fail "the main window got no frame at the second start"
+read -r _ _ w h < <(frame_of "$main")
+frame=$(frame_becomes "$main" "$main_x $main_y $w $h") ||
+    fail "main window frame $frame after the restart, not at $main_x,$main_y"
+frame=$(frame_becomes "$tag" "$tag_x $tag_y $tag_w $tag_h") ||
+    fail "tag window frame $frame after the restart, not $tag_x $tag_y $tag_w $tag_h"
 
 choose f x # File > End
 wait_for_exit "File > End"
@@ -216,10 +229,11 @@ chmod 755 "$work"
 chmod 666 "$work/Zonefold.ini"
 chmod 555 "$work"
 start_unprivileged
-within 20 has_main_window || fail "the main window did not appear at the third start"
+within 60 has_main_window || fail "the main window did not appear at the third start"
 # Menus are opened only once the start-up has placed the windows.
-within 10 has_tag_window || fail "the tag window did not open at the third start"
-settled_frame_of "$(tag_window)" >/dev/null
+within 30 has_tag_window || fail "the tag window did not open at the third start"
+frame_becomes "$(tag_window)" "$tag_x $tag_y $tag_w $tag_h" >/dev/null ||
+    fail "the tag window was not put back at the third start"
 choose s c # Shape > Circle, a change that shows in the file
 choose f x
 wait_for_exit "File > End with an unwritable folder (an error box may be waiting)"
@@ -238,9 +252,10 @@ cmp "$scratch/expected-circle.ini" "$work/Zonefold.ini" || {
 chmod 444 "$work/Zonefold.ini"
 cp "$work/Zonefold.ini" "$scratch/before.ini"
 start_unprivileged
-within 20 has_main_window || fail "the main window did not appear at the fourth start"
-within 10 has_tag_window || fail "the tag window did not open at the fourth start"
-settled_frame_of "$(tag_window)" >/dev/null
+within 60 has_main_window || fail "the main window did not appear at the fourth start"
+within 30 has_tag_window || fail "the tag window did not open at the fourth start"
+frame_becomes "$(tag_window)" "$tag_x $tag_y $tag_w $tag_h" >/dev/null ||
+    fail "the tag window was not put back at the fourth start"
 choose s p
 choose f x
 wait_for_exit "File > End with nothing writable (an error box may be waiting)"
@@ -265,8 +280,8 @@ for target in $targets; do
     rm -f "$work/Zonefold.ini"
     ln -s "$special/$target" "$work/Zonefold.ini"
     start
-    within 20 has_main_window || fail "the main window did not appear (link to $target)"
-    within 5 framed "$(main_window)" || fail "no frame (link to $target)"
+    within 60 has_main_window || fail "the main window did not appear (link to $target)"
+    within 30 framed "$(main_window)" || fail "no frame (link to $target)"
     wmctrl -i -c "$(main_window)"
     wait_for_exit "a close with Zonefold.ini linking to $target"
     ((status == 0)) || fail "exit status $status with Zonefold.ini linking to $target"

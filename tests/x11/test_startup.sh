@@ -52,10 +52,21 @@ client_size() { # window id -> "width height"
     xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'
 }
 
+# Polls a command until it succeeds, for up to $1 seconds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+
 # --- Start and close through the window manager -----------------------------
 (cd "$work" && exec ./zonefold) &
 pid=$!
-wait_for_count Zonefold 1 15 || fail "no window titled Zonefold"
+wait_for_count Zonefold 1 60 || fail "no window titled Zonefold"
 main=$(windows_titled Zonefold)
 read -r width height < <(client_size "$main")
 [ "$width" -eq 294 ] || fail "main window is $width wide, not 294"
@@ -64,7 +75,7 @@ read -r width height < <(client_size "$main")
 [ -z "$(windows_titled 'タグリスト')" ] || fail "the tag list window shows at start"
 
 wmctrl -F -c Zonefold || fail "wmctrl could not ask the window to close"
-wait_for_exit "$pid" 5 || fail "still running 5 s after the close request"
+wait_for_exit "$pid" 60 || fail "still running a minute after the close request"
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ -f "$work/Zonefold.ini" ] || fail "no Zonefold.ini beside the program"
 grep -q '^\[MainWindow\]' "$work/Zonefold.ini" || fail "Zonefold.ini lacks [MainWindow]"
@@ -76,7 +87,7 @@ pid=$!
 # The error box bears the application title too; it comes up while the main
 # window is being shown, and the main window follows once it is answered.
 box=""
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + 60))
 while [ -z "$box" ] && ((SECONDS < deadline)); do
     for id in $(windows_titled Zonefold); do
         read -r w _ < <(client_size "$id")
@@ -85,15 +96,26 @@ while [ -z "$box" ] && ((SECONDS < deadline)); do
     sleep 0.1
 done
 [ -n "$box" ] || fail "no error box"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
-wait_for_count Zonefold 1 5 || fail "the error box did not go away, or no main window"
-sleep 1
+xdotool windowactivate "$box" 2>/dev/null
+wait_until 30 is_active "$box" || fail "the error box could not be activated"
+xdotool key --clearmodifiers Return
+# One window titled Zonefold, and not the box.
+box_replaced() {
+    local ids
+    ids=$(windows_titled Zonefold)
+    [[ -n $ids && $(wc -l <<<"$ids") -eq 1 && $ids != "$box" ]]
+}
+wait_until 30 box_replaced || fail "the error box did not go away, or no main window"
+# Once the main window is active the program waits for the user: a second error
+# box would have taken its place.
+main=$(windows_titled Zonefold)
+wait_until 30 is_active "$main" || fail "the main window is not active: a second error box?"
 [ "$(windows_titled Zonefold | wc -l)" -eq 1 ] || fail "a second error box appeared"
 read -r width _ < <(client_size "$(windows_titled Zonefold)")
 [ "$width" -eq 294 ] || fail "the window left is not the empty main window"
 
 wmctrl -F -c Zonefold || fail "wmctrl could not ask the window to close"
-wait_for_exit "$pid" 5 || fail "still running 5 s after the close request"
+wait_for_exit "$pid" 60 || fail "still running a minute after the close request"
 [ "$status" -eq 0 ] || fail "exit status $status after the error box"
 
 # --- A picture named like an option, after -- -------------------------------
