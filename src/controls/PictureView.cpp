@@ -160,21 +160,23 @@ bool PictureView::paintDeviceExact(QPainter &painter, const QRect &source) const
             index[size_t(i)] = qBound(first, int(std::trunc((from + i - offset) / scale)), last);
         return index;
     };
+    // A device pixel on the edge of the exposed part may show the picture pixel
+    // beyond it, as it does when the whole view is painted.
+    const QRect near = source.adjusted(-1, -1, 1, 1).intersected(m_picture.rect());
     const std::vector<int> columns = pictureIndex(target.x(), target.width(), sx, toDevice.dx(),
-                                                  source.left(), source.right());
+                                                  near.left(), near.right());
     const std::vector<int> rows = pictureIndex(target.y(), target.height(), sy, toDevice.dy(),
-                                               source.top(), source.bottom());
-    const QImage part =
-            m_picture.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                                               near.top(), near.bottom());
+    const QImage part = m_picture.copy(near).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage device(target.size(), QImage::Format_ARGB32_Premultiplied);
     if (device.isNull())
         return false;
     for (int y = 0; y < target.height(); ++y) {
         const auto *from =
-                reinterpret_cast<const QRgb *>(part.constScanLine(rows[size_t(y)] - source.top()));
+                reinterpret_cast<const QRgb *>(part.constScanLine(rows[size_t(y)] - near.top()));
         auto *to = reinterpret_cast<QRgb *>(device.scanLine(y));
         for (int x = 0; x < target.width(); ++x)
-            to[x] = from[columns[size_t(x)] - source.left()];
+            to[x] = from[columns[size_t(x)] - near.left()];
     }
     painter.save();
     // Drawn in device pixels, one for one.
