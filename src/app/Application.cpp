@@ -55,6 +55,14 @@ QFont windowFont(int pixelSize)
     return font;
 }
 
+QIcon windowIcon()
+{
+    QIcon icon(QStringLiteral(":/zonefold/zonefold.ico"));
+    for (int side : {48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/zonefold/icons/%1.png").arg(side), QSize(side, side));
+    return icon;
+}
+
 QString title()
 {
     return state().title;

@@ -13,7 +13,8 @@ public:
 
     void setHint(const QString &hint) override;
     // A 32 x 16 bitmap holding the normal picture at the left and the disabled one
-    // at the right; its bottom-left pixel's colour is transparent.
+    // at the right; its bottom-left pixel's colour is transparent. Drawn pixel for
+    // pixel on scaled screens (see GlyphIconEngine).
     void setGlyph(const QString &resource);
 
     bool isDown() const { return isChecked(); }

@@ -74,7 +74,7 @@ TfmMain::~TfmMain()
 void TfmMain::createComponents()
 {
     setWindowTitle(QStringLiteral("Zonefold"));
-    setWindowIcon(QIcon(QStringLiteral(":/zonefold/zonefold.ico")));
+    setWindowIcon(Application::windowIcon());
     setFont(Application::windowFont(12));
 
     auto *client = new QWidget(this);

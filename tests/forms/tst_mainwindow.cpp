@@ -127,6 +127,8 @@ private slots:
     void toolButtons();
     void layout();
     void icons();
+    void glyphsAtScreenScales_data();
+    void glyphsAtScreenScales();
     void openDialogFilter();
     void qtTextsInJapanese();
 
@@ -372,14 +374,57 @@ void tst_MainWindow::layout()
 void tst_MainWindow::icons()
 {
     Program program;
-    const QList<QSize> sizes = program.main()->windowIcon().availableSizes();
-    QVERIFY2(sizes.contains(QSize(32, 32)), qPrintable(QDebug::toString(sizes)));
-    QVERIFY2(sizes.contains(QSize(16, 16)), qPrintable(QDebug::toString(sizes)));
-    QVERIFY(fmTag->windowIcon().availableSizes().contains(QSize(16, 16)));
+    // Task bars and window switchers of scaled screens take the large ones.
+    for (const QIcon &icon : {program.main()->windowIcon(), fmTag->windowIcon()}) {
+        const QList<QSize> sizes = icon.availableSizes();
+        for (int side : {16, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QDebug::toString(sizes)));
+    }
     // Drawn, not blank: the 16 x 16 picture has a red frame round a white field.
     const QImage small = program.main()->windowIcon().pixmap(QSize(16, 16)).toImage();
     QVERIFY(QColor(small.pixel(8, 0)).red() > 128);
     QVERIFY(QColor(small.pixel(8, 0)).green() < 128);
+}
+
+// The 16-colour glyphs on a screen scaled by a whole factor: every pixel a square of
+// device pixels of its own colour. Between whole factors, a picture of the size the
+// screen needs.
+void tst_MainWindow::glyphsAtScreenScales_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("btnOpen at 200 %") << "btnOpen" << 2.0;
+    QTest::newRow("btnCopy at 200 %") << "btnCopy" << 2.0;
+    QTest::newRow("btnBig at 300 %") << "btnBig" << 3.0;
+    QTest::newRow("btnTag at 400 %") << "btnTag" << 4.0;
+    QTest::newRow("btnSmall at 150 %") << "btnSmall" << 1.5;
+    QTest::newRow("btnOpen at 125 %") << "btnOpen" << 1.25;
+}
+
+void tst_MainWindow::glyphsAtScreenScales()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, ratio);
+
+    Program program;
+    const QIcon icon = button(program.main(), name)->icon();
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        const QImage one = icon.pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(
+                QImage::Format_ARGB32);
+        const QPixmap scaled = icon.pixmap(QSize(16, 16), ratio, mode);
+        QCOMPARE(scaled.size(), QSize(qRound(16 * ratio), qRound(16 * ratio)));
+        QCOMPARE(scaled.devicePixelRatio(), ratio);
+        if (ratio != std::floor(ratio))
+            continue;
+        const QImage image = scaled.toImage().convertToFormat(QImage::Format_ARGB32);
+        const int factor = int(ratio);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                QVERIFY2(image.pixel(x, y) == one.pixel(x / factor, y / factor),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
 }
 
 void tst_MainWindow::openDialogFilter()
