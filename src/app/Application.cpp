@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "InstallLayout.h"
 #include "SettingsFile.h"
 
@@ -33,6 +34,7 @@ namespace Application {
 void initialise()
 {
     setTitle(QStringLiteral("Zonefold"));
+    Accessibility::install();
     // The windows ask for the Japanese Windows face; IPA P Gothic has its metrics.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 

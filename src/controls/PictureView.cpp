@@ -15,6 +15,7 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
+    setAccessibleName(QStringLiteral("画像"));
 }
 
 void PictureView::render(const QImage &picture, double scale, bool unscaled,
@@ -25,6 +26,10 @@ void PictureView::render(const QImage &picture, double scale, bool unscaled,
     m_unscaled = unscaled;
     m_rendered = true;
     m_lines.clear();
+    setAccessibleDescription(picture.isNull() ? QString()
+                                              : QStringLiteral("%1 × %2 ピクセル")
+                                                        .arg(picture.width())
+                                                        .arg(picture.height()));
     setFixedSize(viewSize);
     update();
 }

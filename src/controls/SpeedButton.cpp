@@ -19,6 +19,8 @@ void SpeedButton::setHint(const QString &hint)
 {
     Component::setHint(hint);
     setToolTip(hint);
+    // A screen reader says the tool tip, not the glyph or a caption such as "■".
+    setAccessibleName(hint);
 }
 
 void SpeedButton::setGlyph(const QString &resource)

@@ -4,7 +4,8 @@
 
 #include <QToolButton>
 
-// A flat 25 x 25 tool button with a glyph or a caption; its hint is its tool tip.
+// A flat 25 x 25 tool button with a glyph or a caption; its hint is its tool tip and
+// its accessible name.
 class SpeedButton : public QToolButton, public Component
 {
     Q_OBJECT

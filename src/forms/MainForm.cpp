@@ -5,6 +5,7 @@
 #include "Bevel.h"
 #include "HrefForm.h"
 #include "MapForm.h"
+#include "MenuBarKeys.h"
 #include "MenuItem.h"
 #include "MenuShortcutFilter.h"
 #include "ModalKeeper.h"
@@ -127,6 +128,7 @@ MenuItem *TfmMain::addItem(QMenu *menu, const QString &caption,
 void TfmMain::createMenus()
 {
     MainMenu1 = menuBar();
+    new MenuBarKeys(MainMenu1);
 
     mnFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
     mnOpen = addItem(mnFile, QStringLiteral("開く(&O)"), &TfmMain::mnOpenClick);

@@ -30,6 +30,7 @@ TfmTag::TfmTag(QWidget *parent) : QWidget(parent)
     setFont(Application::windowFont(15));
 
     TagList = new Memo(this);
+    TagList->setAccessibleName(windowTitle());
     TagList->setLineWrapMode(QPlainTextEdit::NoWrap);
     TagList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TagList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

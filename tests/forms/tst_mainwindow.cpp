@@ -123,6 +123,9 @@ private slots:
     void menuItemData_data();
     void menuItemData();
     void copyShortcut();
+    void menuBarFromKeyboard_data();
+    void menuBarFromKeyboard();
+    void altWithALetterOpensItsMenu();
     void toolButtons_data();
     void toolButtons();
     void layout();
@@ -263,6 +266,78 @@ void tst_MainWindow::copyShortcut()
     for (MenuItem *other : { main->mnOpen, main->mnEnd, main->mnTagWindow, main->mnSmallLetter,
                  main->mnSRect, main->mnSDefault, main->mnBig, main->mnZoomNormal })
         QVERIFY(other->shortcut().isEmpty());
+}
+
+// F10, or Alt pressed and released alone, opens the first menu; the arrows move
+// from menu to menu; Esc closes the menu with its name left highlighted, and a
+// second Esc leaves the menu bar with the focus back where it was.
+void tst_MainWindow::menuBarFromKeyboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<Qt::KeyboardModifiers>("altDown"); // Alt's own press carries it or not
+    QTest::newRow("F10") << "F10" << Qt::KeyboardModifiers();
+    QTest::newRow("Alt alone, as X sends it") << "Alt" << Qt::KeyboardModifiers();
+    QTest::newRow("Alt alone, with its modifier") << "Alt" << Qt::KeyboardModifiers(Qt::AltModifier);
+}
+
+void tst_MainWindow::menuBarFromKeyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(Qt::KeyboardModifiers, altDown);
+
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    QWindow *window = main->windowHandle();
+    main->activateWindow();
+    main->ScrollBox1->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(main->ScrollBox1->hasFocus(), 10000);
+    QMenuBar *bar = main->MainMenu1;
+
+    if (keys == QLatin1String("F10")) {
+        QTest::keyClick(window, Qt::Key_F10);
+    } else {
+        QTest::keyPress(window, Qt::Key_Alt, altDown);
+        QTest::keyRelease(window, Qt::Key_Alt, Qt::AltModifier);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnFile->isVisible(), 10000);
+    QCOMPARE(bar->activeAction(), main->mnFile->menuAction());
+
+    // Keys now go to the open menu.
+    QTest::keyClick(main->mnFile, Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnTag->isVisible(), 10000);
+    QVERIFY(!main->mnFile->isVisible());
+    QTest::keyClick(main->mnTag, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnFile->isVisible(), 10000);
+    QTest::keyClick(main->mnFile, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnView->isVisible(), 10000);
+
+    QTest::keyClick(main->mnView, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->mnView->isVisible(), 10000);
+    QCOMPARE(bar->activeAction(), main->mnView->menuAction());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->activeAction(), nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->ScrollBox1->hasFocus(), 10000);
+    QVERIFY(program.errors().texts().isEmpty());
+}
+
+// Alt held for a menu's letter is that menu's accelerator, not a lone Alt.
+void tst_MainWindow::altWithALetterOpensItsMenu()
+{
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    QWindow *window = main->windowHandle();
+    main->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isActiveWindow(), 10000);
+
+    QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    QTest::keyRelease(window, Qt::Key_Alt);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnShape->isVisible(), 10000);
+    QCOMPARE(main->MainMenu1->activeAction(), main->mnShape->menuAction());
+    main->mnShape->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!main->mnShape->isVisible(), 10000);
 }
 
 void tst_MainWindow::toolButtons_data()
