@@ -1,6 +1,7 @@
 #include "OpenDialog.h"
 
 #include "FileFilter.h"
+#include "WindowPlacement.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +42,9 @@ bool OpenDialog::Execute()
         dialog.setDirectory(QFileInfo(m_fileName).absolutePath());
         dialog.selectFile(m_fileName);
     }
+    // Qt's dialog takes the size it would have at 100 %; on a small screen at a
+    // large scale that reaches past its edges.
+    WindowPlacement::fitToScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     m_fileName = dialog.selectedFiles().constFirst();

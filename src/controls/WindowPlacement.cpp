@@ -197,6 +197,17 @@ void centreOnScreen(QWidget *window)
         centreWhenFramed(window, 25);
 }
 
+void fitToScreen(QWidget *window)
+{
+    // With its window made, the platform can tell the frame it will get.
+    window->winId();
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frameMargins(window));
+    window->ensurePolished();
+    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    window->resize(wanted.boundedTo(room).expandedTo(window->minimumSizeHint()));
+}
+
 void moveFrame(QWidget *window, const QPoint &topLeft)
 {
     const QMargins margins = frameMargins(window);

@@ -43,6 +43,10 @@ void centreNow(QWidget *window);
 // the user has moved or resized it by then).
 void centreOnScreen(QWidget *window);
 
+// Makes a window about to be shown no larger than the free area of its screen (the
+// screen less its panels), frame included, nor smaller than it must be.
+void fitToScreen(QWidget *window);
+
 void moveFrame(QWidget *window, const QPoint &topLeft);
 void resizeFrame(QWidget *window, const QSize &outerSize);
 

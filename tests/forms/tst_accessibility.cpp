@@ -89,7 +89,8 @@ void tst_Accessibility::toolButtons()
     QAccessibleInterface *interface = accessible(button(program.main(), name));
     QVERIFY(interface);
     QCOMPARE(interface->text(QAccessible::Name), accessibleName);
-    QCOMPARE(interface->role(), QAccessible::Button);
+    // A button that stays down is told as one that is checked or not.
+    QCOMPARE(interface->role(), checkable ? QAccessible::CheckBox : QAccessible::Button);
     QCOMPARE(bool(interface->state().checkable), checkable);
     QCOMPARE(bool(interface->state().checked), checked);
 }

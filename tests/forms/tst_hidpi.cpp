@@ -119,6 +119,8 @@ private slots:
     void polygonLineIsALogicalPixelWide();
     void fitShowsTheWholeView_data();
     void fitShowsTheWholeView();
+    void windowsFitTheScreen_data();
+    void windowsFitTheScreen();
 
 private:
     QString m_coded;
@@ -368,6 +370,11 @@ void tst_HiDpi::fitShowsTheWholeView()
     QApplication::processEvents();
     if (picture.width() < 0)
         picture.setWidth(310 - (main->frameGeometry().width() - main->width()));
+    const QSize chrome = main->frameGeometry().size() - main->clientSize();
+    const QRect screen = main->screen()->geometry();
+    if (position.x() + picture.width() + chrome.width() > screen.right()
+        || position.y() + picture.height() + 32 + chrome.height() > screen.bottom())
+        QSKIP("the window would not fit the screen: it is cut to it");
     const QString file = writePicture(m_dir.path(), QStringLiteral("fit.png"), picture);
     acceptModal();
     main->OpenImage(file);
@@ -383,6 +390,76 @@ void tst_HiDpi::fitShowsTheWholeView()
                                 .arg(main->height())));
     QVERIFY(!main->ScrollBox1->horizontalScrollBar()->isVisible());
     QVERIFY(!main->ScrollBox1->verticalScrollBar()->isVisible());
+}
+
+// Every window, Qt's file dialogs among them, lies on the screen's free area whole,
+// also on a small screen at a large scale.
+void tst_HiDpi::windowsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main window") << "main";
+    QTest::newRow("tag list") << "tags";
+    QTest::newRow("map-name dialog") << "map";
+    QTest::newRow("link dialog") << "link";
+    QTest::newRow("open dialog") << "open";
+    QTest::newRow("link dialog's browse dialog") << "browse";
+}
+
+void tst_HiDpi::windowsFitTheScreen()
+{
+    QFETCH(QString, window);
+
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    QRect frame;
+    QRect screen;
+    const auto measure = [&](QWidget *shown) {
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 10000);
+        QApplication::processEvents();
+        frame = shown->frameGeometry();
+        screen = shown->screen()->availableGeometry();
+    };
+    const auto measureDialog = [&](QDialog *dialog) {
+        measure(dialog);
+        dialog->reject();
+    };
+    if (window == QLatin1String("main")) {
+        measure(main);
+    } else if (window == QLatin1String("tags")) {
+        main->mnTagWindow->trigger();
+        measure(fmTag);
+    } else if (window == QLatin1String("map")) {
+        answerModal(measureDialog);
+        main->OpenImage(writePicture(m_dir.path(), QStringLiteral("small.png"), QSize(20, 20)));
+    } else if (window == QLatin1String("link")) {
+        answerModal(measureDialog);
+        main->mnSDefault->trigger();
+    } else if (window == QLatin1String("open")) {
+        answerModal(measureDialog);
+        main->dlgOpen->Execute();
+    } else {
+        // The browse button is pressed from the link dialog's own loop.
+        answerModal([](QDialog *link) {
+            QTimer::singleShot(0, link, [link] {
+                static_cast<TfmHref *>(link)->btnRefClick(nullptr);
+                link->reject();
+            });
+        });
+        answerModal(measureDialog);
+        main->mnSDefault->trigger();
+    }
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY2(screen.contains(frame),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(screen.x())
+                                .arg(screen.y())
+                                .arg(screen.width())
+                                .arg(screen.height())));
 }
 
 QTEST_MAIN(tst_HiDpi)
