@@ -95,6 +95,8 @@ void TfmMain::createComponents()
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setBackgroundRole(QPalette::Button);
+    // It takes the focus: a screen reader names it by what it shows.
+    ScrollBox1->setAccessibleName(QStringLiteral("画像"));
     layout->addWidget(ScrollBox1);
 
     Graph = new PictureView(ScrollBox1);

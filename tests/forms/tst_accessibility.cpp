@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -160,6 +161,8 @@ void tst_Accessibility::pictureView()
     QCOMPARE(view->role(), QAccessible::Graphic);
     QCOMPARE(view->text(QAccessible::Name), QStringLiteral("画像"));
     QCOMPARE(view->text(QAccessible::Description), QString());
+    // The scroll box around it takes the focus, under the same name.
+    QCOMPARE(accessible(main->ScrollBox1)->text(QAccessible::Name), QStringLiteral("画像"));
 
     acceptModal();
     main->OpenImage(writePicture(program.folder(), QStringLiteral("photo.png"), QSize(640, 480)));
