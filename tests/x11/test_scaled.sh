@@ -104,6 +104,19 @@ check_scale() { # name ratio
         fail "$name: the view's corner is not told by the screenshot (x: $ox; y: $oy)"
     echo "$name: view corner at device $ox,$oy of the client area"
 
+    # At a whole scale the 16-colour glyphs are drawn pixel for pixel: a button
+    # shows its glyph's few colours and its face, no blend of them. The tool
+    # strip (32 logical pixels high) lies just above the view.
+    if [[ $ratio == 2 ]]; then
+        local left colours strip=$((oy - 64))
+        for left in 2 26 50 218 242; do
+            colours=$(convert "$work/zoom0.png" -crop "50x50+$((left * 2))+$((strip + 4))" +repage \
+                -unique-colors -format %w info:)
+            echo "$name: the glyph button at $left shows $colours colours"
+            ((colours <= 16)) || failed+=("$name: the glyph button at $left shows $colours colours")
+        done
+    fi
+
     choose s p # polygons
     local zoom scale steps x y got want drawn far_x far_y
     for zoom in 0 +1 -1; do
