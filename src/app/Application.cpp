@@ -60,7 +60,7 @@ QFont windowFont(int pixelSize)
 QIcon windowIcon()
 {
     QIcon icon(QStringLiteral(":/zonefold/zonefold.ico"));
-    for (int side : {48, 64, 128, 256})
+    for (int side : { 48, 64, 128, 256 })
         icon.addFile(QStringLiteral(":/zonefold/icons/%1.png").arg(side), QSize(side, side));
     return icon;
 }

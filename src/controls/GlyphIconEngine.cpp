@@ -6,19 +6,20 @@
 #include <cmath>
 
 GlyphIconEngine::GlyphIconEngine(const QImage &normal, const QImage &disabled)
-    : m_normal(normal), m_disabled(disabled.isNull() ? normal : disabled)
-{
-}
+    : m_normal(normal)
+    , m_disabled(disabled.isNull() ? normal : disabled)
+{ }
 
 QImage GlyphIconEngine::render(const QSize &size, QIcon::Mode mode) const
 {
     const QImage &picture = mode == QIcon::Disabled ? m_disabled : m_normal;
     if (picture.isNull() || size.isEmpty())
         return QImage();
-    const int factor = qMax(1, int(std::ceil(qMax(double(size.width()) / picture.width(),
-                                                  double(size.height()) / picture.height()))));
-    const QImage whole = picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio,
-                                        Qt::FastTransformation);
+    const int factor = qMax(1,
+            int(std::ceil(qMax(double(size.width()) / picture.width(),
+                    double(size.height()) / picture.height()))));
+    const QImage whole = picture.scaled(
+            picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (whole.size() == size)
         return whole;
     return whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -44,7 +45,7 @@ QSize GlyphIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State)
 
 QList<QSize> GlyphIconEngine::availableSizes(QIcon::Mode, QIcon::State)
 {
-    return {m_normal.size()};
+    return { m_normal.size() };
 }
 
 QIconEngine *GlyphIconEngine::clone() const

@@ -16,8 +16,7 @@ public:
 
     // `size` in device pixels: QIcon asks for the size times the screen's scale.
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
-               QIcon::State state) override;
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
     QIconEngine *clone() const override;

@@ -6,16 +6,17 @@
 #include <QMenuBar>
 #include <QWidget>
 
-MenuBarKeys::MenuBarKeys(QMenuBar *bar) : QObject(bar), m_bar(bar)
+MenuBarKeys::MenuBarKeys(QMenuBar *bar)
+    : QObject(bar)
+    , m_bar(bar)
 {
     qApp->installEventFilter(this);
 }
 
 bool MenuBarKeys::inWindow(QObject *watched) const
 {
-    return static_cast<QWidget *>(watched)->window() == m_bar->window()
-            && m_bar->isVisible() && !QApplication::activeModalWidget()
-            && !QApplication::activePopupWidget();
+    return static_cast<QWidget *>(watched)->window() == m_bar->window() && m_bar->isVisible()
+            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
 }
 
 void MenuBarKeys::openFirstMenu()
@@ -51,8 +52,7 @@ bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         m_altAlone = false;
-        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier
-            && inWindow(watched)) {
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && inWindow(watched)) {
             openFirstMenu();
             return true;
         }

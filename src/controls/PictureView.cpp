@@ -159,7 +159,7 @@ bool PictureView::paintDeviceExact(QPainter &painter, const QRect &source) const
     const QRect target = toDevice.mapRect(QRectF(source)).toAlignedRect();
     // Device pixel d lies at view coordinate (d - offset) / scale.
     const auto pictureIndex = [](int from, int count, double scale, double offset, int first,
-                                 int last) {
+                                      int last) {
         std::vector<int> index(size_t(qMax(0, count)));
         for (int i = 0; i < count; ++i)
             index[size_t(i)] = qBound(first, int(std::trunc((from + i - offset) / scale)), last);
@@ -168,17 +168,17 @@ bool PictureView::paintDeviceExact(QPainter &painter, const QRect &source) const
     // A device pixel on the edge of the exposed part may show the picture pixel
     // beyond it, as it does when the whole view is painted.
     const QRect near = source.adjusted(-1, -1, 1, 1).intersected(m_picture.rect());
-    const std::vector<int> columns = pictureIndex(target.x(), target.width(), sx, toDevice.dx(),
-                                                  near.left(), near.right());
-    const std::vector<int> rows = pictureIndex(target.y(), target.height(), sy, toDevice.dy(),
-                                               near.top(), near.bottom());
+    const std::vector<int> columns = pictureIndex(
+            target.x(), target.width(), sx, toDevice.dx(), near.left(), near.right());
+    const std::vector<int> rows = pictureIndex(
+            target.y(), target.height(), sy, toDevice.dy(), near.top(), near.bottom());
     const QImage part = m_picture.copy(near).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage device(target.size(), QImage::Format_ARGB32_Premultiplied);
     if (device.isNull())
         return false;
     for (int y = 0; y < target.height(); ++y) {
-        const auto *from =
-                reinterpret_cast<const QRgb *>(part.constScanLine(rows[size_t(y)] - near.top()));
+        const auto *from
+                = reinterpret_cast<const QRgb *>(part.constScanLine(rows[size_t(y)] - near.top()));
         auto *to = reinterpret_cast<QRgb *>(device.scanLine(y));
         for (int x = 0; x < target.width(); ++x)
             to[x] = from[columns[size_t(x)] - near.left()];

@@ -49,7 +49,7 @@ QRectF ShapeBand::circleBounds() const
     const QRectF bounds = this->bounds();
     const double side = qMin(bounds.width(), bounds.height());
     return QRectF(bounds.x() + (bounds.width() - side) / 2,
-                  bounds.y() + (bounds.height() - side) / 2, side, side);
+            bounds.y() + (bounds.height() - side) / 2, side, side);
 }
 
 void ShapeBand::paintNegative(QPainter &painter) const
@@ -81,15 +81,15 @@ ShapeBand::Reach ShapeBand::reach() const
     };
     if (m_shape == Rectangle) {
         const QRect in = inner(bounds);
-        return {in.isEmpty() ? QRegion() : QRegion(in), QRegion(bounds.toAlignedRect())};
+        return { in.isEmpty() ? QRegion() : QRegion(in), QRegion(bounds.toAlignedRect()) };
     }
     // The painter's circle and the region's differ by a pixel here and there on
     // the rim: a ring of two pixels each side holds both.
     const QRectF circle = circleBounds();
     const QRect inside = inner(circle).adjusted(2, 2, -2, -2);
     const QRect outside = circle.toAlignedRect();
-    return {inside.isEmpty() ? QRegion() : QRegion(inside, QRegion::Ellipse),
-            QRegion(outside.adjusted(-2, -2, 2, 2), QRegion::Ellipse).intersected(outside)};
+    return { inside.isEmpty() ? QRegion() : QRegion(inside, QRegion::Ellipse),
+        QRegion(outside.adjusted(-2, -2, 2, 2), QRegion::Ellipse).intersected(outside) };
 }
 
 void ShapeBand::changed()

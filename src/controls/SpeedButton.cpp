@@ -41,6 +41,6 @@ void SpeedButton::setGlyph(const QString &resource)
         }
         return part;
     };
-    setIcon(QIcon(new GlyphIconEngine(picture(0),
-                                      glyphs.width() >= 2 * side ? picture(1) : QImage())));
+    setIcon(QIcon(
+            new GlyphIconEngine(picture(0), glyphs.width() >= 2 * side ? picture(1) : QImage())));
 }

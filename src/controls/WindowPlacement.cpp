@@ -204,7 +204,8 @@ void fitToScreen(QWidget *window)
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QSize room = screen->availableGeometry().size().shrunkBy(frameMargins(window));
     window->ensurePolished();
-    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize wanted
+            = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     window->resize(wanted.boundedTo(room).expandedTo(window->minimumSizeHint()));
 }
 

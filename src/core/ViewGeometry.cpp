@@ -62,7 +62,7 @@ int distance(const QPointF &from, const QPointF &to)
 }
 
 QSize fittedOuterSize(const QSize &view, int stripHeight, const QPoint &position,
-                      const QMargins &frame, const QSize &screen, double devicePixelRatio)
+        const QMargins &frame, const QSize &screen, double devicePixelRatio)
 {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();

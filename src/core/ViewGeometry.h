@@ -36,8 +36,7 @@ int distance(const QPointF &from, const QPointF &to);
 // `position` is the outer top-left; `screen` the primary screen's size.
 // `devicePixelRatio` is the screen's scale: see roundingAllowance().
 QSize fittedOuterSize(const QSize &view, int stripHeight, const QPoint &position,
-                      const QMargins &frame, const QSize &screen,
-                      double devicePixelRatio = 1.0);
+        const QMargins &frame, const QSize &screen, double devicePixelRatio = 1.0);
 
 // The logical pixels a fitted client area needs beyond the view it shows. At a
 // fractional scale the window system rounds each corner of a window to whole

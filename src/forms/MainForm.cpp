@@ -554,8 +554,8 @@ void TfmMain::fitWindowAt(const QSize &view, const QPoint &corner)
             + QMargins(client.x(), client.y(), width() - client.x() - inner.width(),
                        height() - client.y() - inner.height());
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const QSize fitted = ViewGeometry::fittedOuterSize(view, bvButtons->height(), corner, around,
-                                                       screen, devicePixelRatioF());
+    const QSize fitted = ViewGeometry::fittedOuterSize(
+            view, bvButtons->height(), corner, around, screen, devicePixelRatioF());
     resize(fitted.shrunkBy(frame));
 }
 
@@ -577,8 +577,8 @@ void TfmMain::placeShape(const QRectF &bounds)
     theShape->place(bounds);
 }
 
-void TfmMain::GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers,
-                             double X, double Y)
+void TfmMain::GraphMouseDown(
+        QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, double X, double Y)
 {
     if (Button != Qt::LeftButton && Button != Qt::MiddleButton && Button != Qt::RightButton)
         return;
@@ -628,7 +628,7 @@ void TfmMain::GraphMouseMove(QObject *, Qt::KeyboardModifiers, double X, double 
         return;
     if (currentShape == Rect) {
         placeShape(QRectF(qMin(X, anchorPoint.x()), qMin(Y, anchorPoint.y()),
-                          qAbs(X - anchorPoint.x()), qAbs(Y - anchorPoint.y())));
+                qAbs(X - anchorPoint.x()), qAbs(Y - anchorPoint.y())));
     } else if (currentShape == Circle) {
         const int r = ViewGeometry::distance(QPointF(X, Y), anchorPoint);
         placeShape(QRectF(anchorPoint.x() - r, anchorPoint.y() - r, 2 * r, 2 * r));

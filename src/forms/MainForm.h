@@ -82,7 +82,7 @@ public:
     void mnZoomNormalClick(QObject *Sender);
     // X and Y are view coordinates; on a scaled screen they have fractions.
     void GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                        double X, double Y);
+            double X, double Y);
     void GraphMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, double X, double Y);
     void GraphDblClick(QObject *Sender);
     void FormShow();
@@ -110,9 +110,9 @@ public:
     QImage picture;       // the opened picture at its own size; empty until one opens
     QString pendingArea;  // the area line being drawn; empty when none is
     QString currentShape; // "rect", "circle" or "poly"
-    QPointF anchorPoint;  // view position of the last press
+    QPointF anchorPoint; // view position of the last press
     QPointF lineEndPoint; // where the polygon's rubber line last drawn ends
-    QPointF startPoint;   // view position of the press that began the area
+    QPointF startPoint; // view position of the press that began the area
     double startScale = 1.0; // the view scale when the start point was taken
     float zoom = 0.0f;    // the view scale is 2 to this power
     QString programFolder; // the executable's folder, with a trailing separator

@@ -181,7 +181,8 @@ void TestViewGeometry::distanceOfFractions_data()
     QTest::addColumn<int>("expected");
 
     QTest::newRow("(50.6,0) to (59.5,0), 8.9") << QPointF(50.6, 0) << QPointF(59.5, 0) << 8;
-    QTest::newRow("(50.5,50.5) to (56.5,57), 8.85") << QPointF(50.5, 50.5) << QPointF(56.5, 57) << 8;
+    QTest::newRow("(50.5,50.5) to (56.5,57), 8.85")
+            << QPointF(50.5, 50.5) << QPointF(56.5, 57) << 8;
     QTest::newRow("(10,10) to (19.5,10)") << QPointF(10, 10) << QPointF(19.5, 10) << 9;
 }
 
@@ -249,7 +250,7 @@ void TestViewGeometry::fittedOuterSizeAtScales_data()
     QTest::newRow("view 294x10 at 175 %") << QSize(294, 10) << 1.75 << QSize(311, 101);
     QTest::newRow("view 200x10 at 175 %") << QSize(200, 10) << 1.75 << QSize(310, 101);
     QTest::newRow("view 1904x990 at 150 %, cut to the screen")
-        << QSize(1904, 990) << 1.5 << QSize(1920, 1080);
+            << QSize(1904, 990) << 1.5 << QSize(1920, 1080);
 }
 
 void TestViewGeometry::fittedOuterSizeAtScales()
@@ -257,9 +258,9 @@ void TestViewGeometry::fittedOuterSizeAtScales()
     QFETCH(QSize, view);
     QFETCH(double, ratio);
     QFETCH(QSize, expected);
-    QCOMPARE(ViewGeometry::fittedOuterSize(view, 32, QPoint(0, 0), QMargins(8, 50, 8, 8),
-                                           QSize(1920, 1080), ratio),
-             expected);
+    QCOMPARE(ViewGeometry::fittedOuterSize(
+                     view, 32, QPoint(0, 0), QMargins(8, 50, 8, 8), QSize(1920, 1080), ratio),
+            expected);
 }
 
 void TestViewGeometry::centredOn_data()

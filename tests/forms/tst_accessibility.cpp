@@ -10,8 +10,8 @@
 
 #include <QAccessible>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -28,12 +28,16 @@ QAccessibleInterface *accessible(QObject *object)
 
 SpeedButton *button(const TfmMain *main, const QString &name)
 {
-    const QHash<QString, SpeedButton *> buttons{
-        {QStringLiteral("btnOpen"), main->btnOpen},       {QStringLiteral("btnTag"), main->btnTag},
-        {QStringLiteral("btnCopy"), main->btnCopy},       {QStringLiteral("btnRect"), main->btnRect},
-        {QStringLiteral("btnCircle"), main->btnCircle},   {QStringLiteral("btnPoly"), main->btnPoly},
-        {QStringLiteral("btnDefault"), main->btnDefault}, {QStringLiteral("btnBig"), main->btnBig},
-        {QStringLiteral("btnSmall"), main->btnSmall},
+    const QHash<QString, SpeedButton *> buttons {
+        { QStringLiteral("btnOpen"), main->btnOpen },
+        { QStringLiteral("btnTag"), main->btnTag },
+        { QStringLiteral("btnCopy"), main->btnCopy },
+        { QStringLiteral("btnRect"), main->btnRect },
+        { QStringLiteral("btnCircle"), main->btnCircle },
+        { QStringLiteral("btnPoly"), main->btnPoly },
+        { QStringLiteral("btnDefault"), main->btnDefault },
+        { QStringLiteral("btnBig"), main->btnBig },
+        { QStringLiteral("btnSmall"), main->btnSmall },
     };
     return buttons.value(name);
 }
@@ -67,15 +71,24 @@ void tst_Accessibility::toolButtons_data()
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("checked");
 
-    QTest::newRow("btnOpen") << "btnOpen" << "開く" << false << false;
-    QTest::newRow("btnTag") << "btnTag" << "タグリストの表示" << true << false;
-    QTest::newRow("btnCopy") << "btnCopy" << "クリップボードへコピー" << false << false;
-    QTest::newRow("btnRect") << "btnRect" << "長方形 (rect)" << true << true;
-    QTest::newRow("btnCircle") << "btnCircle" << "円 (circle)" << true << false;
-    QTest::newRow("btnPoly") << "btnPoly" << "多角形 (poly)" << true << false;
-    QTest::newRow("btnDefault") << "btnDefault" << "その他の領域 (default)" << false << false;
-    QTest::newRow("btnBig") << "btnBig" << "ズームイン" << false << false;
-    QTest::newRow("btnSmall") << "btnSmall" << "ズームアウト" << false << false;
+    QTest::newRow("btnOpen") << "btnOpen"
+                             << "開く" << false << false;
+    QTest::newRow("btnTag") << "btnTag"
+                            << "タグリストの表示" << true << false;
+    QTest::newRow("btnCopy") << "btnCopy"
+                             << "クリップボードへコピー" << false << false;
+    QTest::newRow("btnRect") << "btnRect"
+                             << "長方形 (rect)" << true << true;
+    QTest::newRow("btnCircle") << "btnCircle"
+                               << "円 (circle)" << true << false;
+    QTest::newRow("btnPoly") << "btnPoly"
+                             << "多角形 (poly)" << true << false;
+    QTest::newRow("btnDefault") << "btnDefault"
+                                << "その他の領域 (default)" << false << false;
+    QTest::newRow("btnBig") << "btnBig"
+                            << "ズームイン" << false << false;
+    QTest::newRow("btnSmall") << "btnSmall"
+                              << "ズームアウト" << false << false;
 }
 
 void tst_Accessibility::toolButtons()
@@ -116,7 +129,8 @@ void tst_Accessibility::mapNameField()
 {
     Program program;
     program.start();
-    const QString photo = writePicture(program.folder(), QStringLiteral("photo.png"), QSize(40, 30));
+    const QString photo
+            = writePicture(program.folder(), QStringLiteral("photo.png"), QSize(40, 30));
     QString name;
     QAccessible::Role role = QAccessible::NoRole;
     answerModal([&](QDialog *dialog) {

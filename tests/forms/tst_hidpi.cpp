@@ -42,7 +42,8 @@ QPoint decoded(QRgb pixel)
 {
     if ((qBlue(pixel) & 0xf0) != 0x40)
         return QPoint(-1, -1);
-    return QPoint(qRed(pixel) | (qBlue(pixel) >> 2 & 3) << 8, qGreen(pixel) | (qBlue(pixel) & 3) << 8);
+    return QPoint(
+            qRed(pixel) | (qBlue(pixel) >> 2 & 3) << 8, qGreen(pixel) | (qBlue(pixel) & 3) << 8);
 }
 
 // The mouse of the window system: presses and moves at a device pixel of a window.
@@ -50,9 +51,9 @@ class Pointer
 {
 public:
     explicit Pointer(QWidget *window)
-        : m_window(window->windowHandle()), m_ratio(m_window->devicePixelRatio())
-    {
-    }
+        : m_window(window->windowHandle())
+        , m_ratio(m_window->devicePixelRatio())
+    { }
 
     qreal ratio() const { return m_ratio; }
     // The window-local position Qt reports for a device pixel: its top-left corner.
@@ -68,8 +69,8 @@ public:
     void move(const QPoint &device) { send(device, QEvent::MouseMove, Qt::NoButton, Qt::NoButton); }
 
 private:
-    void send(const QPoint &device, QEvent::Type type, Qt::MouseButton button,
-              Qt::MouseButtons state)
+    void send(
+            const QPoint &device, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons state)
     {
         const QPointF local = at(device);
         const QPointF global = QPointF(m_window->mapToGlobal(QPoint(0, 0))) + local;
@@ -86,8 +87,10 @@ private:
 QImage screenOf(QWidget *window)
 {
     QApplication::processEvents();
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+    return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
 }
 
 QString coords(const QPoint &p)
@@ -133,7 +136,7 @@ void tst_HiDpi::initTestCase()
     m_coded = m_dir.filePath(QStringLiteral("coded.png"));
     QVERIFY(codedPicture(QSize(640, 480)).save(m_coded));
     qInfo("device pixel ratio %g, screen %dx%d", qApp->primaryScreen()->devicePixelRatio(),
-          qApp->primaryScreen()->geometry().width(), qApp->primaryScreen()->geometry().height());
+            qApp->primaryScreen()->geometry().width(), qApp->primaryScreen()->geometry().height());
 }
 
 void tst_HiDpi::cleanup()
@@ -219,7 +222,8 @@ void tst_HiDpi::clicksNameThePixelUnderThem()
             pointer.click(p);
             points = coords(picture(p)) + QLatin1Char(' ') + coords(picture(q));
         }
-        expected << QStringLiteral("  <area shape=\"%1\" coords=\"%2\" href=\"a\">").arg(shape, points);
+        expected << QStringLiteral("  <area shape=\"%1\" coords=\"%2\" href=\"a\">")
+                            .arg(shape, points);
     }
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(filed(), expected);
@@ -262,8 +266,8 @@ void tst_HiDpi::bandStartsAtThePointer()
         main->mnBig->trigger();
 
     Pointer pointer(main);
-    const QPoint corner = (QPointF(main->Graph->mapTo(main, QPoint(0, 0))) * pointer.ratio())
-                                  .toPoint();
+    const QPoint corner
+            = (QPointF(main->Graph->mapTo(main, QPoint(0, 0))) * pointer.ratio()).toPoint();
     const QPoint p = corner + from;
     const QPoint q = corner + to;
     const QImage before = screenOf(main);
@@ -282,21 +286,21 @@ void tst_HiDpi::bandStartsAtThePointer()
     }
     if (shape == QLatin1String("rect")) {
         const QRect band(QPoint(qMin(p.x(), q.x()), qMin(p.y(), q.y())),
-                         QSize(qAbs(q.x() - p.x()), qAbs(q.y() - p.y())));
+                QSize(qAbs(q.x() - p.x()), qAbs(q.y() - p.y())));
         QCOMPARE(inverted, band);
     } else {
         const QPointF d = pointer.at(q) - pointer.at(p);
         const double r = std::trunc(std::hypot(d.x(), d.y())) * pointer.ratio();
         QVERIFY2(qAbs(inverted.left() - (p.x() - r)) <= 1 && qAbs(inverted.top() - (p.y() - r)) <= 1
-                         && qAbs(inverted.right() + 1 - (p.x() + r)) <= 1
-                         && qAbs(inverted.bottom() + 1 - (p.y() + r)) <= 1,
-                 qPrintable(QStringLiteral("inverted %1,%2 %3x%4 around %5 by %6")
-                                    .arg(inverted.x())
-                                    .arg(inverted.y())
-                                    .arg(inverted.width())
-                                    .arg(inverted.height())
-                                    .arg(coords(p))
-                                    .arg(r)));
+                        && qAbs(inverted.right() + 1 - (p.x() + r)) <= 1
+                        && qAbs(inverted.bottom() + 1 - (p.y() + r)) <= 1,
+                qPrintable(QStringLiteral("inverted %1,%2 %3x%4 around %5 by %6")
+                                   .arg(inverted.x())
+                                   .arg(inverted.y())
+                                   .arg(inverted.width())
+                                   .arg(inverted.height())
+                                   .arg(coords(p))
+                                   .arg(r)));
     }
 
     // Drawn bit by bit as the pointer moved, the screen shows what a repaint shows.
@@ -317,8 +321,8 @@ void tst_HiDpi::polygonLineIsALogicalPixelWide()
     main->mnSPoly->trigger();
 
     Pointer pointer(main);
-    const QPoint corner = (QPointF(main->Graph->mapTo(main, QPoint(0, 0))) * pointer.ratio())
-                                  .toPoint();
+    const QPoint corner
+            = (QPointF(main->Graph->mapTo(main, QPoint(0, 0))) * pointer.ratio()).toPoint();
     const QPoint start = corner + QPoint(41, 61);
     const QImage before = screenOf(main);
     pointer.click(start);
@@ -333,7 +337,7 @@ void tst_HiDpi::polygonLineIsALogicalPixelWide()
     }
     QVERIFY2(rows.contains(start.y()), qPrintable(QDebug::toString(rows)));
     QVERIFY2(rows.size() >= pointer.ratio() && rows.size() <= std::ceil(pointer.ratio()),
-             qPrintable(QDebug::toString(rows)));
+            qPrintable(QDebug::toString(rows)));
 
     pointer.move(start + QPoint(0, 200));
     const QImage moved = screenOf(main);
@@ -373,7 +377,7 @@ void tst_HiDpi::fitShowsTheWholeView()
     const QSize chrome = main->frameGeometry().size() - main->clientSize();
     const QRect screen = main->screen()->geometry();
     if (position.x() + picture.width() + chrome.width() > screen.right()
-        || position.y() + picture.height() + 32 + chrome.height() > screen.bottom())
+            || position.y() + picture.height() + 32 + chrome.height() > screen.bottom())
         QSKIP("the window would not fit the screen: it is cut to it");
     const QString file = writePicture(m_dir.path(), QStringLiteral("fit.png"), picture);
     acceptModal();
@@ -382,12 +386,12 @@ void tst_HiDpi::fitShowsTheWholeView()
 
     QCOMPARE(main->Graph->size(), picture);
     QVERIFY2(main->ScrollBox1->viewport()->width() >= picture.width()
-                     && main->ScrollBox1->viewport()->height() >= picture.height(),
-             qPrintable(QStringLiteral("viewport %1x%2, window %3x%4")
-                                .arg(main->ScrollBox1->viewport()->width())
-                                .arg(main->ScrollBox1->viewport()->height())
-                                .arg(main->width())
-                                .arg(main->height())));
+                    && main->ScrollBox1->viewport()->height() >= picture.height(),
+            qPrintable(QStringLiteral("viewport %1x%2, window %3x%4")
+                               .arg(main->ScrollBox1->viewport()->width())
+                               .arg(main->ScrollBox1->viewport()->height())
+                               .arg(main->width())
+                               .arg(main->height())));
     QVERIFY(!main->ScrollBox1->horizontalScrollBar()->isVisible());
     QVERIFY(!main->ScrollBox1->verticalScrollBar()->isVisible());
 }
@@ -451,15 +455,15 @@ void tst_HiDpi::windowsFitTheScreen()
     }
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY2(screen.contains(frame),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
-                                .arg(frame.x())
-                                .arg(frame.y())
-                                .arg(frame.width())
-                                .arg(frame.height())
-                                .arg(screen.x())
-                                .arg(screen.y())
-                                .arg(screen.width())
-                                .arg(screen.height())));
+            qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                               .arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height())
+                               .arg(screen.x())
+                               .arg(screen.y())
+                               .arg(screen.width())
+                               .arg(screen.height())));
 }
 
 QTEST_MAIN(tst_HiDpi)

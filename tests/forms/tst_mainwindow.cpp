@@ -277,7 +277,8 @@ void tst_MainWindow::menuBarFromKeyboard_data()
     QTest::addColumn<Qt::KeyboardModifiers>("altDown"); // Alt's own press carries it or not
     QTest::newRow("F10") << "F10" << Qt::KeyboardModifiers();
     QTest::newRow("Alt alone, as X sends it") << "Alt" << Qt::KeyboardModifiers();
-    QTest::newRow("Alt alone, with its modifier") << "Alt" << Qt::KeyboardModifiers(Qt::AltModifier);
+    QTest::newRow("Alt alone, with its modifier")
+            << "Alt" << Qt::KeyboardModifiers(Qt::AltModifier);
 }
 
 void tst_MainWindow::menuBarFromKeyboard()
@@ -450,9 +451,9 @@ void tst_MainWindow::icons()
 {
     Program program;
     // Task bars and window switchers of scaled screens take the large ones.
-    for (const QIcon &icon : {program.main()->windowIcon(), fmTag->windowIcon()}) {
+    for (const QIcon &icon : { program.main()->windowIcon(), fmTag->windowIcon() }) {
         const QList<QSize> sizes = icon.availableSizes();
-        for (int side : {16, 32, 48, 64, 128, 256})
+        for (int side : { 16, 32, 48, 64, 128, 256 })
             QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QDebug::toString(sizes)));
     }
     // Drawn, not blank: the 16 x 16 picture has a red frame round a white field.
@@ -483,9 +484,10 @@ void tst_MainWindow::glyphsAtScreenScales()
 
     Program program;
     const QIcon icon = button(program.main(), name)->icon();
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-        const QImage one = icon.pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(
-                QImage::Format_ARGB32);
+    for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
+        const QImage one = icon.pixmap(QSize(16, 16), 1.0, mode)
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_ARGB32);
         const QPixmap scaled = icon.pixmap(QSize(16, 16), ratio, mode);
         QCOMPARE(scaled.size(), QSize(qRound(16 * ratio), qRound(16 * ratio)));
         QCOMPARE(scaled.devicePixelRatio(), ratio);
@@ -496,7 +498,7 @@ void tst_MainWindow::glyphsAtScreenScales()
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 QVERIFY2(image.pixel(x, y) == one.pixel(x / factor, y / factor),
-                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                        qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
         }
     }
