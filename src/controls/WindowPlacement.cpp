@@ -197,12 +197,10 @@ void centreOnScreen(QWidget *window)
         centreWhenFramed(window, 25);
 }
 
-void fitToScreen(QWidget *window)
+void fitToScreen(QWidget *window, const QMargins &frame)
 {
-    // With its window made, the platform can tell the frame it will get.
-    window->winId();
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen->availableGeometry().size().shrunkBy(frameMargins(window));
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     window->ensurePolished();
     const QSize wanted
             = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
