@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "InstallLayout.h"
 #include "SettingsFile.h"
 
@@ -33,6 +34,7 @@ namespace Application {
 void initialise()
 {
     setTitle(QStringLiteral("Zonefold"));
+    Accessibility::install();
     // The windows ask for the Japanese Windows face; IPA P Gothic has its metrics.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 
@@ -53,6 +55,14 @@ QFont windowFont(int pixelSize)
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(pixelSize);
     return font;
+}
+
+QIcon windowIcon()
+{
+    QIcon icon(QStringLiteral(":/zonefold/zonefold.ico"));
+    for (int side : { 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/zonefold/icons/%1.png").arg(side), QSize(side, side));
+    return icon;
 }
 
 QString title()

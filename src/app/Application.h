@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -20,6 +21,10 @@ void initialise();
 // The windows' font, "ＭＳ Ｐゴシック" (a face with its metrics stands in for it),
 // `pixelSize` pixels high.
 QFont windowFont(int pixelSize);
+
+// The windows' icon: the 16-colour pictures of 16 and 32 pixels and the desktop's
+// larger ones, up to 256.
+QIcon windowIcon();
 
 QString title();
 void setTitle(const QString &title);

@@ -1,6 +1,7 @@
 #include "OpenDialog.h"
 
 #include "FileFilter.h"
+#include "WindowPlacement.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +42,12 @@ bool OpenDialog::Execute()
         dialog.setDirectory(QFileInfo(m_fileName).absolutePath());
         dialog.selectFile(m_fileName);
     }
+    // Qt's dialog takes the size it would have at 100 %; on a small screen at a
+    // large scale that reaches past its edges. Its frame will be like its owner's.
+    const QMargins frame = m_owner && m_owner->window()->isVisible()
+            ? WindowPlacement::frameMargins(m_owner->window())
+            : QMargins();
+    WindowPlacement::fitToScreen(&dialog, frame);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     m_fileName = dialog.selectedFiles().constFirst();

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cmath>
+
 ShapeBand::ShapeBand(PictureView *view) : QWidget(view), m_view(view)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -25,23 +27,29 @@ void ShapeBand::setShape(Shape shape)
     changed();
 }
 
-void ShapeBand::place(const QRect &bounds)
+void ShapeBand::place(const QRectF &bounds)
 {
     // A move and a resize come as two events; the view is told once, about the
     // difference between the old bounds and the new.
     m_placing = true;
-    setGeometry(bounds);
+    setGeometry(bounds.toRect());
+    m_bounds = bounds;
     m_placing = false;
     changed();
 }
 
-QRect ShapeBand::circleBounds() const
+QRectF ShapeBand::bounds() const
+{
+    return QRectF(geometry()) == m_bounds.toRect() ? m_bounds : QRectF(geometry());
+}
+
+QRectF ShapeBand::circleBounds() const
 {
     // A circle as wide as the smaller side, centred, as the shape control draws it.
-    const QRect bounds = geometry();
-    const int side = qMin(bounds.width(), bounds.height());
-    return QRect(bounds.x() + (bounds.width() - side) / 2,
-                 bounds.y() + (bounds.height() - side) / 2, side, side);
+    const QRectF bounds = this->bounds();
+    const double side = qMin(bounds.width(), bounds.height());
+    return QRectF(bounds.x() + (bounds.width() - side) / 2,
+            bounds.y() + (bounds.height() - side) / 2, side, side);
 }
 
 void ShapeBand::paintNegative(QPainter &painter) const
@@ -54,7 +62,7 @@ void ShapeBand::paintNegative(QPainter &painter) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     if (m_shape == Rectangle)
-        painter.drawRect(geometry());
+        painter.drawRect(bounds());
     else
         painter.drawEllipse(circleBounds());
     painter.restore();
@@ -62,16 +70,26 @@ void ShapeBand::paintNegative(QPainter &painter) const
 
 ShapeBand::Reach ShapeBand::reach() const
 {
-    if (!isVisible() || geometry().isEmpty())
+    const QRectF bounds = this->bounds();
+    if (!isVisible() || bounds.isEmpty())
         return {};
-    if (m_shape == Rectangle)
-        return {QRegion(geometry()), QRegion(geometry())};
+    // Whole logical pixels: those wholly inside the band, and those it touches.
+    const auto inner = [](const QRectF &r) {
+        const QPoint from(int(std::ceil(r.left())), int(std::ceil(r.top())));
+        const QPoint to(int(std::floor(r.right())), int(std::floor(r.bottom())));
+        return QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));
+    };
+    if (m_shape == Rectangle) {
+        const QRect in = inner(bounds);
+        return { in.isEmpty() ? QRegion() : QRegion(in), QRegion(bounds.toAlignedRect()) };
+    }
     // The painter's circle and the region's differ by a pixel here and there on
     // the rim: a ring of two pixels each side holds both.
-    const QRect circle = circleBounds();
-    const QRect inside = circle.adjusted(2, 2, -2, -2);
-    return {inside.isEmpty() ? QRegion() : QRegion(inside, QRegion::Ellipse),
-            QRegion(circle.adjusted(-2, -2, 2, 2), QRegion::Ellipse).intersected(circle)};
+    const QRectF circle = circleBounds();
+    const QRect inside = inner(circle).adjusted(2, 2, -2, -2);
+    const QRect outside = circle.toAlignedRect();
+    return { inside.isEmpty() ? QRegion() : QRegion(inside, QRegion::Ellipse),
+        QRegion(outside.adjusted(-2, -2, 2, 2), QRegion::Ellipse).intersected(outside) };
 }
 
 void ShapeBand::changed()

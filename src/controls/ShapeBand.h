@@ -24,8 +24,12 @@ public:
     Shape shape() const { return m_shape; }
     void setShape(Shape shape);
     // Gives the band new bounds (in view coordinates) in one step: the view
-    // repaints what changed from the old bounds to the new, once.
-    void place(const QRect &bounds);
+    // repaints what changed from the old bounds to the new, once. On a scaled
+    // screen the bounds have fractions: the band starts at the device pixel of the
+    // pointer, not at the logical pixel around it.
+    void place(const QRectF &bounds);
+    // The bounds as placed; geometry() holds them rounded to logical pixels.
+    QRectF bounds() const;
 
     // Inverts the pixels the band covers; `painter` paints the view, in view
     // coordinates. Draws nothing while the band is hidden.
@@ -41,11 +45,12 @@ private:
         QRegion outer; // every pixel it may invert
     };
     Reach reach() const;
-    QRect circleBounds() const;
+    QRectF circleBounds() const;
     void changed();
 
     PictureView *m_view;
     Shape m_shape = Rectangle;
     Reach m_shown; // what the view shows of the band since its last change
     bool m_placing = false;
+    QRectF m_bounds; // as placed, while geometry() still holds them rounded
 };

@@ -1,5 +1,7 @@
 #include "SpeedButton.h"
 
+#include "GlyphIconEngine.h"
+
 #include <QBitmap>
 #include <QIcon>
 #include <QImage>
@@ -17,6 +19,8 @@ void SpeedButton::setHint(const QString &hint)
 {
     Component::setHint(hint);
     setToolTip(hint);
+    // A screen reader says the tool tip, not the glyph or a caption such as "■".
+    setAccessibleName(hint);
 }
 
 void SpeedButton::setGlyph(const QString &resource)
@@ -35,11 +39,8 @@ void SpeedButton::setGlyph(const QString &resource)
                     line[x] = qRgba(0, 0, 0, 0);
             }
         }
-        return QPixmap::fromImage(part);
+        return part;
     };
-    QIcon icon;
-    icon.addPixmap(picture(0), QIcon::Normal);
-    if (glyphs.width() >= 2 * side)
-        icon.addPixmap(picture(1), QIcon::Disabled);
-    setIcon(icon);
+    setIcon(QIcon(
+            new GlyphIconEngine(picture(0), glyphs.width() >= 2 * side ? picture(1) : QImage())));
 }

@@ -229,6 +229,16 @@ void centreOver(QWidget *window, QWidget *over)
         centreWhenFramed(window, 25, area);
 }
 
+void fitToScreen(QWidget *window, const QMargins &frame)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    window->ensurePolished();
+    const QSize wanted
+            = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    window->resize(wanted.boundedTo(room).expandedTo(window->minimumSizeHint()));
+}
+
 void moveFrame(QWidget *window, const QPoint &topLeft)
 {
     const QMargins margins = frameMargins(window);

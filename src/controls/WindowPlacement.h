@@ -50,6 +50,12 @@ void centreOnScreen(QWidget *window);
 // screen), and on the screen otherwise.
 void centreOver(QWidget *window, QWidget *over);
 
+// Makes a window about to be shown no larger than the free area of its screen (the
+// screen less its panels) with the frame it will get, nor smaller than it must be.
+// The frame is the caller's guess: a window not shown yet cannot ask for its own
+// without being made before its time.
+void fitToScreen(QWidget *window, const QMargins &frame);
+
 void moveFrame(QWidget *window, const QPoint &topLeft);
 void resizeFrame(QWidget *window, const QSize &outerSize);
 

@@ -49,29 +49,40 @@ bool fits(double width, double height)
     return width <= MaxViewSide && height <= MaxViewSide;
 }
 
-int toPicture(int viewCoordinate, double scale)
+int toPicture(double viewCoordinate, double scale)
 {
     return truncated(viewCoordinate / scale);
 }
 
-int distance(const QPoint &from, const QPoint &to)
+int distance(const QPointF &from, const QPointF &to)
 {
-    const double dx = double(to.x()) - from.x();
-    const double dy = double(to.y()) - from.y();
+    const double dx = to.x() - from.x();
+    const double dy = to.y() - from.y();
     return truncated(std::sqrt(dx * dx + dy * dy));
 }
 
 QSize fittedOuterSize(const QSize &view, int stripHeight, const QPoint &position,
-                      const QMargins &frame, const QSize &screen)
+        const QMargins &frame, const QSize &screen, double devicePixelRatio)
 {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
+    const int allowance = roundingAllowance(devicePixelRatio);
 
-    const qint64 width = view.width() <= MinFittedWidth ? qint64(MinFittedWidth)
-                                                        : qint64(view.width()) + frameWidth;
-    const qint64 height = qint64(view.height()) + stripHeight + frameHeight;
+    // A narrow view gets the narrowest window; one that fits into it at a whole
+    // scale still fits at a fractional one.
+    qint64 width = qint64(view.width()) + allowance + frameWidth;
+    if (view.width() <= MinFittedWidth) {
+        const bool fitsWhole = qint64(view.width()) + frameWidth <= MinFittedWidth;
+        width = fitsWhole ? qMax<qint64>(MinFittedWidth, width) : qint64(MinFittedWidth);
+    }
+    const qint64 height = qint64(view.height()) + allowance + stripHeight + frameHeight;
     return QSize(cutToScreen(width, position.x(), screen.width()),
                  cutToScreen(height, position.y(), screen.height()));
+}
+
+int roundingAllowance(double devicePixelRatio)
+{
+    return devicePixelRatio == std::floor(devicePixelRatio) ? 0 : 1;
 }
 
 QPoint centredOn(const QSize &outer, const QRect &screen)

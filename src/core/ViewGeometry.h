@@ -23,9 +23,10 @@ QSize viewSize(const QSize &picture, float zoom);
 // Whether a view of this size can be shown.
 bool fits(double width, double height);
 // View coordinate to picture coordinate: divided by the scale, truncated toward zero.
-int toPicture(int viewCoordinate, double scale);
+// On a scaled screen a view coordinate has a fraction: it is kept to the division.
+int toPicture(double viewCoordinate, double scale);
 // trunc(sqrt(dx^2 + dy^2)), in view pixels.
-int distance(const QPoint &from, const QPoint &to);
+int distance(const QPointF &from, const QPointF &to);
 
 // The outer size of the main window fitted to a view:
 //  - outer width 310 for a view 310 wide or less, else client width = view width;
@@ -33,8 +34,16 @@ int distance(const QPoint &from, const QPoint &to);
 //  - client height = view height + strip height, cut so the bottom stays on the screen.
 // `frame` is outer minus client on each side (the menu bar counts as frame);
 // `position` is the outer top-left; `screen` the primary screen's size.
+// `devicePixelRatio` is the screen's scale: see roundingAllowance().
 QSize fittedOuterSize(const QSize &view, int stripHeight, const QPoint &position,
-                      const QMargins &frame, const QSize &screen);
+        const QMargins &frame, const QSize &screen, double devicePixelRatio = 1.0);
+
+// The logical pixels a fitted client area needs beyond the view it shows. At a
+// fractional scale the window system rounds each corner of a window to whole
+// device pixels, so a window may come out a device pixel short of what it was
+// given, and a logical pixel short once Qt scales it back: scroll bars over a view
+// that fits. One logical pixel more is always enough; at whole scales none is lost.
+int roundingAllowance(double devicePixelRatio);
 
 // The top-left corner that centres an outer rectangle of this size on the screen.
 QPoint centredOn(const QSize &outer, const QRect &screen);

@@ -7,6 +7,7 @@
 #include "HrefForm.h"
 #include "LoadProgress.h"
 #include "MapForm.h"
+#include "MenuBarKeys.h"
 #include "MenuItem.h"
 #include "MenuShortcutFilter.h"
 #include "ModalKeeper.h"
@@ -76,7 +77,7 @@ TfmMain::~TfmMain()
 void TfmMain::createComponents()
 {
     setWindowTitle(QStringLiteral("Zonefold"));
-    setWindowIcon(QIcon(QStringLiteral(":/zonefold/zonefold.ico")));
+    setWindowIcon(Application::windowIcon());
     setFont(Application::windowFont(12));
 
     auto *client = new QWidget(this);
@@ -96,6 +97,8 @@ void TfmMain::createComponents()
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setBackgroundRole(QPalette::Button);
+    // It takes the focus: a screen reader names it by what it shows.
+    ScrollBox1->setAccessibleName(QStringLiteral("画像"));
     layout->addWidget(ScrollBox1);
 
     Graph = new PictureView(ScrollBox1);
@@ -129,6 +132,7 @@ MenuItem *TfmMain::addItem(QMenu *menu, const QString &caption,
 void TfmMain::createMenus()
 {
     MainMenu1 = menuBar();
+    new MenuBarKeys(MainMenu1);
 
     mnFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
     mnOpen = addItem(mnFile, QStringLiteral("開く(&O)"), &TfmMain::mnOpenClick);
@@ -230,12 +234,12 @@ void TfmMain::connectCommands()
     qApp->installEventFilter(shortcuts);
 
     connect(Graph, &PictureView::mouseDown, this,
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at) {
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF &at) {
                 Application::guard(
                         [&] { GraphMouseDown(Graph, button, shift, at.x(), at.y()); });
             });
     connect(Graph, &PictureView::mouseMove, this,
-            [this](Qt::KeyboardModifiers shift, const QPoint &at) {
+            [this](Qt::KeyboardModifiers shift, const QPointF &at) {
                 Application::guard([&] { GraphMouseMove(Graph, shift, at.x(), at.y()); });
             });
     connect(Graph, &PictureView::doubleClick, this,
@@ -564,8 +568,8 @@ void TfmMain::fitWindowAt(const QSize &view, const QPoint &corner)
             + QMargins(client.x(), client.y(), width() - client.x() - inner.width(),
                        height() - client.y() - inner.height());
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const QSize fitted =
-            ViewGeometry::fittedOuterSize(view, bvButtons->height(), corner, around, screen);
+    const QSize fitted = ViewGeometry::fittedOuterSize(
+            view, bvButtons->height(), corner, around, screen, devicePixelRatioF());
     resize(fitted.shrunkBy(frame));
 }
 
@@ -580,15 +584,15 @@ void TfmMain::ResetArea(bool hide)
     pendingArea.clear();
 }
 
-void TfmMain::placeShape(const QRect &bounds)
+void TfmMain::placeShape(const QRectF &bounds)
 {
     // The band lies on the view, so its bounds are view coordinates and it
     // scrolls along with the picture.
     theShape->place(bounds);
 }
 
-void TfmMain::GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers,
-                             int X, int Y)
+void TfmMain::GraphMouseDown(
+        QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, double X, double Y)
 {
     if (Button != Qt::LeftButton && Button != Qt::MiddleButton && Button != Qt::RightButton)
         return;
@@ -601,19 +605,19 @@ void TfmMain::GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::Keyboa
     } else if (pendingArea.isEmpty()) {
         pendingArea = MapMarkup::areaHead(currentShape, px, py);
         if (currentShape != Poly) {
-            placeShape(QRect(X, Y, 0, 0));
+            placeShape(QRectF(X, Y, 0, 0));
             theShape->setShape(currentShape == Rect ? ShapeBand::Rectangle : ShapeBand::Circle);
             theShape->show();
         } else {
             theShape->hide();
         }
-        startPoint = QPoint(X, Y);
+        startPoint = QPointF(X, Y);
         startScale = scale;
     } else {
         // A zoom since the first press moved the view under the start point: it is
         // measured where it lies now and converted at the scale it was taken at.
-        const QPoint start = (QPointF(startPoint) * (scale / startScale)).toPoint();
-        const int distance = ViewGeometry::distance(QPoint(X, Y), start);
+        const QPointF start = startPoint * (scale / startScale);
+        const int distance = ViewGeometry::distance(QPointF(X, Y), start);
         if (currentShape == Circle) {
             pendingArea = MapMarkup::withRadius(pendingArea, ViewGeometry::toPicture(distance, scale));
         } else if (currentShape == Poly && distance <= 8) {
@@ -628,24 +632,24 @@ void TfmMain::GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::Keyboa
         if (currentShape != Poly && !pendingArea.isEmpty())
             GraphDblClick(Sender);
     }
-    anchorPoint = QPoint(X, Y);
-    lineEndPoint = QPoint(X, Y);
+    anchorPoint = QPointF(X, Y);
+    lineEndPoint = QPointF(X, Y);
 }
 
-void TfmMain::GraphMouseMove(QObject *, Qt::KeyboardModifiers, int X, int Y)
+void TfmMain::GraphMouseMove(QObject *, Qt::KeyboardModifiers, double X, double Y)
 {
     if (pendingArea.isEmpty())
         return;
     if (currentShape == Rect) {
-        placeShape(QRect(qMin(X, anchorPoint.x()), qMin(Y, anchorPoint.y()),
-                         qAbs(X - anchorPoint.x()), qAbs(Y - anchorPoint.y())));
+        placeShape(QRectF(qMin(X, anchorPoint.x()), qMin(Y, anchorPoint.y()),
+                qAbs(X - anchorPoint.x()), qAbs(Y - anchorPoint.y())));
     } else if (currentShape == Circle) {
-        const int r = ViewGeometry::distance(QPoint(X, Y), anchorPoint);
-        placeShape(QRect(anchorPoint.x() - r, anchorPoint.y() - r, 2 * r, 2 * r));
+        const int r = ViewGeometry::distance(QPointF(X, Y), anchorPoint);
+        placeShape(QRectF(anchorPoint.x() - r, anchorPoint.y() - r, 2 * r, 2 * r));
     } else if (currentShape == Poly) {
         Graph->invertLine(anchorPoint, lineEndPoint);
-        Graph->invertLine(anchorPoint, QPoint(X, Y));
-        lineEndPoint = QPoint(X, Y);
+        Graph->invertLine(anchorPoint, QPointF(X, Y));
+        lineEndPoint = QPointF(X, Y);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
-#include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QUrl>
 
@@ -80,9 +80,10 @@ public:
     void mnBigClick(QObject *Sender);
     void mnSmallClick(QObject *Sender);
     void mnZoomNormalClick(QObject *Sender);
+    // X and Y are view coordinates; on a scaled screen they have fractions.
     void GraphMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                        int X, int Y);
-    void GraphMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+            double X, double Y);
+    void GraphMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, double X, double Y);
     void GraphDblClick(QObject *Sender);
     void FormShow();
     void FormActivate();
@@ -109,9 +110,9 @@ public:
     QImage picture;       // the opened picture at its own size; empty until one opens
     QString pendingArea;  // the area line being drawn; empty when none is
     QString currentShape; // "rect", "circle" or "poly"
-    QPoint anchorPoint;   // view position of the last press
-    QPoint lineEndPoint;  // where the polygon's rubber line last drawn ends
-    QPoint startPoint;    // view position of the press that began the area
+    QPointF anchorPoint; // view position of the last press
+    QPointF lineEndPoint; // where the polygon's rubber line last drawn ends
+    QPointF startPoint; // view position of the press that began the area
     double startScale = 1.0; // the view scale when the start point was taken
     float zoom = 0.0f;    // the view scale is 2 to this power
     QString programFolder; // the executable's folder, with a trailing separator
@@ -134,7 +135,7 @@ private:
     void fitWindow(const QSize &view);
     void fitWindowAt(const QSize &view, const QPoint &corner);
     void zoomBy(float step, bool reset);
-    void placeShape(const QRect &bounds);
+    void placeShape(const QRectF &bounds);
 
     QButtonGroup *m_shapeGroup = nullptr;
     bool m_shown = false;

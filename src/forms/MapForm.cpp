@@ -25,6 +25,7 @@ TfmMap::TfmMap(QWidget *owner) : QDialog(owner), m_anchors(DesignClient)
     edMapName = new QLineEdit(QStringLiteral("Noname"), this);
     edMapName->setGeometry(8, 27, 217, 23);
     edMapName->installEventFilter(this);
+    edMapName->setAccessibleName(Label1->text());
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                               QStringLiteral("OK"), this);
     BitBtn1->setGeometry(72, 56, 75, 25);

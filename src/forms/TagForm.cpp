@@ -26,10 +26,11 @@ TfmTag::TfmTag(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("タグリスト"));
-    setWindowIcon(QIcon(QStringLiteral(":/zonefold/zonefold.ico")));
+    setWindowIcon(Application::windowIcon());
     setFont(Application::windowFont(15));
 
     TagList = new Memo(this);
+    TagList->setAccessibleName(windowTitle());
     TagList->setLineWrapMode(QPlainTextEdit::NoWrap);
     TagList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TagList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

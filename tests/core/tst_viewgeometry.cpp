@@ -21,8 +21,12 @@ private slots:
     void toPicture();
     void distance_data();
     void distance();
+    void distanceOfFractions_data();
+    void distanceOfFractions();
     void fittedOuterSize_data();
     void fittedOuterSize();
+    void fittedOuterSizeAtScales_data();
+    void fittedOuterSizeAtScales();
     void centredOn_data();
     void centredOn();
     void pictureRectOf_data();
@@ -109,26 +113,34 @@ void TestViewGeometry::fits()
 void TestViewGeometry::toPicture_data()
 {
     QTest::addColumn<float>("zoom");
-    QTest::addColumn<int>("view");
+    QTest::addColumn<double>("view");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("zoom 0 view 37") << 0.0f << 37 << 37;
-    QTest::newRow("zoom 1 view 101") << 1.0f << 101 << 50;
-    QTest::newRow("zoom 1 view 51") << 1.0f << 51 << 25;
-    QTest::newRow("zoom 0.5 view 100") << 0.5f << 100 << 70;
-    QTest::newRow("zoom 0.5 view 99") << 0.5f << 99 << 70;
-    QTest::newRow("zoom 1.5 view 100") << 1.5f << 100 << 35;
-    QTest::newRow("zoom -1 view 7") << -1.0f << 7 << 14;
-    QTest::newRow("zoom -0.5 view 10") << -0.5f << 10 << 14;
-    QTest::newRow("zoom 1 view -3") << 1.0f << -3 << -1;
-    QTest::newRow("zoom 0.5 view -100") << 0.5f << -100 << -70;
-    QTest::newRow("zoom -40 view 1000 saturates") << -40.0f << 1000 << 2147483647;
+    QTest::newRow("zoom 0 view 37") << 0.0f << 37.0 << 37;
+    QTest::newRow("zoom 1 view 101") << 1.0f << 101.0 << 50;
+    QTest::newRow("zoom 1 view 51") << 1.0f << 51.0 << 25;
+    QTest::newRow("zoom 0.5 view 100") << 0.5f << 100.0 << 70;
+    QTest::newRow("zoom 0.5 view 99") << 0.5f << 99.0 << 70;
+    QTest::newRow("zoom 1.5 view 100") << 1.5f << 100.0 << 35;
+    QTest::newRow("zoom -1 view 7") << -1.0f << 7.0 << 14;
+    QTest::newRow("zoom -0.5 view 10") << -0.5f << 10.0 << 14;
+    QTest::newRow("zoom 1 view -3") << 1.0f << -3.0 << -1;
+    QTest::newRow("zoom 0.5 view -100") << 0.5f << -100.0 << -70;
+    QTest::newRow("zoom -40 view 1000 saturates") << -40.0f << 1000.0 << 2147483647;
+    // On a scaled screen a position has a fraction, kept to the division.
+    QTest::newRow("zoom 0 view 37.5") << 0.0f << 37.5 << 37;
+    QTest::newRow("zoom 1 view 101.5") << 1.0f << 101.5 << 50;
+    QTest::newRow("zoom 0.5 view 99.5") << 0.5f << 99.5 << 70;
+    QTest::newRow("zoom 0.5 view 100.5") << 0.5f << 100.5 << 71;
+    QTest::newRow("zoom -1 view 7.5") << -1.0f << 7.5 << 15;
+    // A press the window routes to the view, a fraction off its edge.
+    QTest::newRow("zoom 0 view -0.5") << 0.0f << -0.5 << 0;
 }
 
 void TestViewGeometry::toPicture()
 {
     QFETCH(float, zoom);
-    QFETCH(int, view);
+    QFETCH(double, view);
     QFETCH(int, expected);
     QCOMPARE(ViewGeometry::toPicture(view, scale(zoom)), expected);
 }
@@ -156,6 +168,28 @@ void TestViewGeometry::distance()
 {
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
+    QFETCH(int, expected);
+    QCOMPARE(ViewGeometry::distance(from, to), expected);
+}
+
+// Positions on a scaled screen, measured as they are: rounded first, the first
+// would be 9 apart and a polygon's corner, not its closing press.
+void TestViewGeometry::distanceOfFractions_data()
+{
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("(50.6,0) to (59.5,0), 8.9") << QPointF(50.6, 0) << QPointF(59.5, 0) << 8;
+    QTest::newRow("(50.5,50.5) to (56.5,57), 8.85")
+            << QPointF(50.5, 50.5) << QPointF(56.5, 57) << 8;
+    QTest::newRow("(10,10) to (19.5,10)") << QPointF(10, 10) << QPointF(19.5, 10) << 9;
+}
+
+void TestViewGeometry::distanceOfFractions()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
     QFETCH(int, expected);
     QCOMPARE(ViewGeometry::distance(from, to), expected);
 }
@@ -197,6 +231,36 @@ void TestViewGeometry::fittedOuterSize()
     QCOMPARE(ViewGeometry::fittedOuterSize(view, 32, position, QMargins(8, 50, 8, 8),
                                            QSize(1920, 1080)),
              expected);
+}
+
+// At a fractional scale the client area gets a logical pixel to spare (the window
+// system may round it a device pixel short); at whole scales nothing changes.
+void TestViewGeometry::fittedOuterSizeAtScales_data()
+{
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("expected");
+
+    // Frame: 8 at the sides and bottom, 50 above.
+    QTest::newRow("view 400x300 at 100 %") << QSize(400, 300) << 1.0 << QSize(416, 390);
+    QTest::newRow("view 400x300 at 200 %") << QSize(400, 300) << 2.0 << QSize(416, 390);
+    QTest::newRow("view 400x300 at 150 %") << QSize(400, 300) << 1.5 << QSize(417, 391);
+    QTest::newRow("view 400x300 at 125 %") << QSize(400, 300) << 1.25 << QSize(417, 391);
+    // As wide as the narrowest window holds: it still holds it.
+    QTest::newRow("view 294x10 at 175 %") << QSize(294, 10) << 1.75 << QSize(311, 101);
+    QTest::newRow("view 200x10 at 175 %") << QSize(200, 10) << 1.75 << QSize(310, 101);
+    QTest::newRow("view 1904x990 at 150 %, cut to the screen")
+            << QSize(1904, 990) << 1.5 << QSize(1920, 1080);
+}
+
+void TestViewGeometry::fittedOuterSizeAtScales()
+{
+    QFETCH(QSize, view);
+    QFETCH(double, ratio);
+    QFETCH(QSize, expected);
+    QCOMPARE(ViewGeometry::fittedOuterSize(
+                     view, 32, QPoint(0, 0), QMargins(8, 50, 8, 8), QSize(1920, 1080), ratio),
+            expected);
 }
 
 void TestViewGeometry::centredOn_data()

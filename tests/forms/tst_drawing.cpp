@@ -433,8 +433,8 @@ void tst_Drawing::gestures()
     QCOMPARE(shown->isVisible(), band != QRect(-100, -100, 0, 0));
     if (shown->isVisible())
         QCOMPARE(shown->geometry(), band);
-    QCOMPARE(board.main()->anchorPoint, anchor);
-    QCOMPARE(board.main()->lineEndPoint, anchor);
+    QCOMPARE(board.main()->anchorPoint, QPointF(anchor));
+    QCOMPARE(board.main()->lineEndPoint, QPointF(anchor));
     QVERIFY(board.program().errors().texts().isEmpty());
 }
 

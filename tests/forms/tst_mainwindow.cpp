@@ -123,10 +123,15 @@ private slots:
     void menuItemData_data();
     void menuItemData();
     void copyShortcut();
+    void menuBarFromKeyboard_data();
+    void menuBarFromKeyboard();
+    void altWithALetterOpensItsMenu();
     void toolButtons_data();
     void toolButtons();
     void layout();
     void icons();
+    void glyphsAtScreenScales_data();
+    void glyphsAtScreenScales();
     void openDialogFilter();
     void qtTextsInJapanese();
 
@@ -263,6 +268,79 @@ void tst_MainWindow::copyShortcut()
         QVERIFY(other->shortcut().isEmpty());
 }
 
+// F10, or Alt pressed and released alone, opens the first menu; the arrows move
+// from menu to menu; Esc closes the menu with its name left highlighted, and a
+// second Esc leaves the menu bar with the focus back where it was.
+void tst_MainWindow::menuBarFromKeyboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<Qt::KeyboardModifiers>("altDown"); // Alt's own press carries it or not
+    QTest::newRow("F10") << "F10" << Qt::KeyboardModifiers();
+    QTest::newRow("Alt alone, as X sends it") << "Alt" << Qt::KeyboardModifiers();
+    QTest::newRow("Alt alone, with its modifier")
+            << "Alt" << Qt::KeyboardModifiers(Qt::AltModifier);
+}
+
+void tst_MainWindow::menuBarFromKeyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(Qt::KeyboardModifiers, altDown);
+
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    QWindow *window = main->windowHandle();
+    main->activateWindow();
+    main->ScrollBox1->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(main->ScrollBox1->hasFocus(), 10000);
+    QMenuBar *bar = main->MainMenu1;
+
+    if (keys == QLatin1String("F10")) {
+        QTest::keyClick(window, Qt::Key_F10);
+    } else {
+        QTest::keyPress(window, Qt::Key_Alt, altDown);
+        QTest::keyRelease(window, Qt::Key_Alt, Qt::AltModifier);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnFile->isVisible(), 10000);
+    QCOMPARE(bar->activeAction(), main->mnFile->menuAction());
+
+    // Keys now go to the open menu.
+    QTest::keyClick(main->mnFile, Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnTag->isVisible(), 10000);
+    QVERIFY(!main->mnFile->isVisible());
+    QTest::keyClick(main->mnTag, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnFile->isVisible(), 10000);
+    QTest::keyClick(main->mnFile, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnView->isVisible(), 10000);
+
+    QTest::keyClick(main->mnView, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->mnView->isVisible(), 10000);
+    QCOMPARE(bar->activeAction(), main->mnView->menuAction());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->activeAction(), nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->ScrollBox1->hasFocus(), 10000);
+    QVERIFY(program.errors().texts().isEmpty());
+}
+
+// Alt held for a menu's letter is that menu's accelerator, not a lone Alt.
+void tst_MainWindow::altWithALetterOpensItsMenu()
+{
+    Program program;
+    program.start();
+    TfmMain *main = program.main();
+    QWindow *window = main->windowHandle();
+    main->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isActiveWindow(), 10000);
+
+    QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    QTest::keyRelease(window, Qt::Key_Alt);
+    QTRY_VERIFY_WITH_TIMEOUT(main->mnShape->isVisible(), 10000);
+    QCOMPARE(main->MainMenu1->activeAction(), main->mnShape->menuAction());
+    main->mnShape->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!main->mnShape->isVisible(), 10000);
+}
+
 void tst_MainWindow::toolButtons_data()
 {
     QTest::addColumn<QString>("name");
@@ -372,14 +450,58 @@ void tst_MainWindow::layout()
 void tst_MainWindow::icons()
 {
     Program program;
-    const QList<QSize> sizes = program.main()->windowIcon().availableSizes();
-    QVERIFY2(sizes.contains(QSize(32, 32)), qPrintable(QDebug::toString(sizes)));
-    QVERIFY2(sizes.contains(QSize(16, 16)), qPrintable(QDebug::toString(sizes)));
-    QVERIFY(fmTag->windowIcon().availableSizes().contains(QSize(16, 16)));
+    // Task bars and window switchers of scaled screens take the large ones.
+    for (const QIcon &icon : { program.main()->windowIcon(), fmTag->windowIcon() }) {
+        const QList<QSize> sizes = icon.availableSizes();
+        for (int side : { 16, 32, 48, 64, 128, 256 })
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QDebug::toString(sizes)));
+    }
     // Drawn, not blank: the 16 x 16 picture has a red frame round a white field.
     const QImage small = program.main()->windowIcon().pixmap(QSize(16, 16)).toImage();
     QVERIFY(QColor(small.pixel(8, 0)).red() > 128);
     QVERIFY(QColor(small.pixel(8, 0)).green() < 128);
+}
+
+// The 16-colour glyphs on a screen scaled by a whole factor: every pixel a square of
+// device pixels of its own colour. Between whole factors, a picture of the size the
+// screen needs.
+void tst_MainWindow::glyphsAtScreenScales_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("btnOpen at 200 %") << "btnOpen" << 2.0;
+    QTest::newRow("btnCopy at 200 %") << "btnCopy" << 2.0;
+    QTest::newRow("btnBig at 300 %") << "btnBig" << 3.0;
+    QTest::newRow("btnTag at 400 %") << "btnTag" << 4.0;
+    QTest::newRow("btnSmall at 150 %") << "btnSmall" << 1.5;
+    QTest::newRow("btnOpen at 125 %") << "btnOpen" << 1.25;
+}
+
+void tst_MainWindow::glyphsAtScreenScales()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, ratio);
+
+    Program program;
+    const QIcon icon = button(program.main(), name)->icon();
+    for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
+        const QImage one = icon.pixmap(QSize(16, 16), 1.0, mode)
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_ARGB32);
+        const QPixmap scaled = icon.pixmap(QSize(16, 16), ratio, mode);
+        QCOMPARE(scaled.size(), QSize(qRound(16 * ratio), qRound(16 * ratio)));
+        QCOMPARE(scaled.devicePixelRatio(), ratio);
+        if (ratio != std::floor(ratio))
+            continue;
+        const QImage image = scaled.toImage().convertToFormat(QImage::Format_ARGB32);
+        const int factor = int(ratio);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                QVERIFY2(image.pixel(x, y) == one.pixel(x / factor, y / factor),
+                        qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
 }
 
 void tst_MainWindow::openDialogFilter()

@@ -61,7 +61,7 @@ struct Snapshot
     QString imagePath;
     QString document;
     QString pendingArea;
-    QVector<QLine> lines;
+    QVector<QLineF> lines;
     QSize windowSize;
 };
 

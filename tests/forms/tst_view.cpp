@@ -422,9 +422,9 @@ void tst_View::zoomKeepsArea()
     zoom(main, before);
     startArea(main);
     const QString pending = main->pendingArea;
-    const QPoint anchor = main->anchorPoint;
-    const QPoint lineEnd = main->lineEndPoint;
-    const QPoint start = main->startPoint;
+    const QPointF anchor = main->anchorPoint;
+    const QPointF lineEnd = main->lineEndPoint;
+    const QPointF start = main->startPoint;
 
     zoom(main, steps);
 
