@@ -50,17 +50,23 @@ constexpr int FirstReceivedFd = 5;
 bool sandboxed = false;
 
 // Shared memory pages cost more to come by than private ones, and a large picture
-// needs tens of thousands: a thread of its own makes them ready, ahead of the rows
-// the decoder writes, while the decoder works (a fault for every page as rows
-// arrive costs twice as much, all of it on the decoder's time).
+// needs tens of thousands: a thread of its own makes them ready while the decoder
+// works (a fault for every page as rows arrive costs twice as much, all of it on
+// the decoder's time). Ahead of a decoder slower than that (JPEG, PNG, GIF) it
+// goes from the first row on and stays in front; a reader that writes rows about
+// as fast as pages are made (uncompressed TIFF and BMP) would only fight it over
+// the same pages, so there it starts at the last row and the two meet halfway.
+bool rowsComeFast = false;
+
 void prepareAhead(char *data, size_t length)
 {
     static constexpr size_t Chunk = 2 << 20;
     if (length < 4 * Chunk)
         return;
-    std::thread([data, length] {
-        for (size_t at = 0; at < length; at += Chunk) {
-            const size_t part = qMin(Chunk, length - at);
+    std::thread([data, length, fromEnd = rowsComeFast] {
+        for (size_t done = 0; done < length; done += Chunk) {
+            const size_t part = qMin(Chunk, length - done);
+            const size_t at = fromEnd ? length - done - part : done;
 #ifdef MADV_POPULATE_WRITE
             if (madvise(data + at, part, MADV_POPULATE_WRITE) == 0)
                 continue;
@@ -375,6 +381,8 @@ int main(int argc, char *argv[])
         prepareMetafiles();
     } else {
         PictureDecoder::prepare(extension);
+        rowsComeFast = kind->decoder == PictureKinds::Decoder::Tiff
+                || kind->decoder == PictureKinds::Decoder::Bmp;
     }
     struct stat picture {};
     if (fstat(PictureFd, &picture) != 0)
