@@ -213,8 +213,13 @@ void DecoderJob::start(int fd)
     m_replyFd = reply[0];
     m_errorsFd = errors[0];
     m_fontsFd = fonts[0];
-    int childEnds[6] = { picture, raised(reply[1]), raised(errors[1]), m_segmentFd,
-        raised(fonts[1]), progress };
+    int childEnds[6];
+    childEnds[ChildPicture] = picture;
+    childEnds[ChildReply] = raised(reply[1]);
+    childEnds[ChildErrors] = raised(errors[1]);
+    childEnds[ChildSegment] = m_segmentFd;
+    childEnds[ChildFonts] = raised(fonts[1]);
+    childEnds[ChildProgress] = progress;
     bool ready = made && m_progress;
     for (int end : childEnds)
         ready = ready && end >= 0;
@@ -226,9 +231,10 @@ void DecoderJob::start(int fd)
         arguments << QStringLiteral("--misbehave=") + DecoderProcess::misbehaviour();
     if (ready)
         m_pid = spawn(decoder, arguments, childEnds);
-    for (int end : { childEnds[0], childEnds[1], childEnds[2], childEnds[4], childEnds[5] }) {
-        if (end >= 0)
-            ::close(end);
+    // Ours stay: the segment only.
+    for (int child = 0; child < 6; ++child) {
+        if (child != ChildSegment && childEnds[child] >= 0)
+            ::close(childEnds[child]);
     }
     if (m_pid <= 0) {
         fail();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -68,17 +69,15 @@ bool startsLikeFont(int fd)
     char head[16] {};
     if (pread(fd, head, sizeof head, 0) != qint64(sizeof head))
         return false;
-    const QByteArray bytes(head, sizeof head);
-    static const char *const signatures[] = {
-        "\x00\x01\x00\x00", "true", "typ1", "OTTO", "ttcf", "wOFF", "wOF2", // sfnt and WOFF
-        "%!PS-AdobeFont", "%!FontType1", "\x80\x01", // Type 1, text and binary
-        "\x01"
-        "fcp",
-        "STARTFONT", // PCF and BDF bitmaps
+    using namespace std::string_view_literals;
+    static constexpr std::string_view signatures[] = {
+        "\0\1\0\0"sv, "true"sv, "typ1"sv, "OTTO"sv, "ttcf"sv, "wOFF"sv, "wOF2"sv, // sfnt, WOFF
+        "%!PS-AdobeFont"sv, "%!FontType1"sv, "\x80\x01"sv, // Type 1, text and binary
+        "\001fcp"sv, "STARTFONT"sv, // PCF and BDF bitmaps
     };
-    static const int lengths[] = { 4, 4, 4, 4, 4, 4, 4, 14, 11, 2, 4, 9 };
-    for (size_t i = 0; i < sizeof lengths / sizeof *lengths; ++i) {
-        if (std::memcmp(head, signatures[i], size_t(lengths[i])) == 0)
+    const std::string_view start(head, sizeof head);
+    for (const std::string_view signature : signatures) {
+        if (start.substr(0, signature.size()) == signature)
             return true;
     }
     return false;
