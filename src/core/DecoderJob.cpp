@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -113,6 +114,28 @@ pid_t spawn(const QString &program, const QStringList &arguments, const int (&fd
             = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
+}
+
+enum class Read { Data, Waiting, Ended };
+
+// Reads what the pipe `fd` has now, a few chunks at a time, so that a child that
+// writes without end holds nothing up; `take` gets each piece and stops the
+// reading by answering false.
+Read readAvailable(int fd, const std::function<bool(const char *, qsizetype)> &take)
+{
+    for (int chunk = 0; chunk < 16; ++chunk) {
+        char buffer[16384];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Read::Waiting;
+        if (got <= 0)
+            return Read::Ended;
+        if (!take(buffer, got))
+            break;
+    }
+    return Read::Data;
 }
 
 // A child that was killed is reaped once it has gone, from the event loop.
@@ -266,24 +289,19 @@ void DecoderJob::start(int fd)
 
 void DecoderJob::readReply()
 {
-    for (int chunk = 0; chunk < 16; ++chunk) {
-        char buffer[4096];
-        const ssize_t got = ::read(m_replyFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (got <= 0) {
-            m_replyEnded = true;
-            m_replyNotifier->setEnabled(false);
-            return;
-        }
-        if (m_reply.size() + got > DecoderReply::Bytes) {
-            m_malformed = true;
-            fail();
-            return;
-        }
-        m_reply.append(buffer, got);
+    if (m_finished)
+        return;
+    const Read read = readAvailable(m_replyFd, [this](const char *data, qsizetype size) {
+        m_malformed = m_reply.size() + size > DecoderReply::Bytes;
+        if (!m_malformed)
+            m_reply.append(data, size);
+        return !m_malformed;
+    });
+    if (m_malformed) {
+        fail();
+    } else if (read == Read::Ended) {
+        m_replyEnded = true;
+        m_replyNotifier->setEnabled(false);
     }
 }
 
@@ -313,19 +331,14 @@ void DecoderJob::serveFonts()
 
 void DecoderJob::readDiagnostics()
 {
-    for (int chunk = 0; chunk < 16; ++chunk) {
-        char buffer[16384];
-        const ssize_t got = ::read(m_errorsFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (got <= 0) {
-            m_errorsNotifier->setEnabled(false);
-            return;
-        }
-        m_diagnostics.append(buffer, qMin<qsizetype>(got, DiagnosticsBytes - m_diagnostics.size()));
-    }
+    if (m_finished)
+        return;
+    const Read read = readAvailable(m_errorsFd, [this](const char *data, qsizetype size) {
+        m_diagnostics.append(data, qMin(size, DiagnosticsBytes - m_diagnostics.size()));
+        return true;
+    });
+    if (read == Read::Ended)
+        m_errorsNotifier->setEnabled(false);
 }
 
 void DecoderJob::childEnded()
@@ -334,6 +347,9 @@ void DecoderJob::childEnded()
     if (done != m_pid && !(done < 0 && errno != EINTR))
         return;
     m_reaped = true;
+    // Reaped by someone else: how it ended is not known, so it did not end well.
+    if (done < 0)
+        m_status = -1;
     // All that it wrote is in the pipe now, and the pipe has no writer left: a
     // reply that does not end here never will.
     if (!m_replyEnded)

@@ -144,6 +144,18 @@ void whenProgressShows(std::function<void(LoadProgress *)> step)
     poll->start(10);
 }
 
+// A state worth keeping: `first` opened and zoomed in, a polygon half drawn.
+void openAndDrawHalfAPolygon(TfmMain *main, const QString &first)
+{
+    acceptModal();
+    main->OpenImage(first);
+    main->mnBig->trigger();
+    main->mnSPoly->trigger();
+    QTest::mouseClick(main->Graph, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(main->Graph, Qt::LeftButton, {}, QPoint(60, 5));
+    moveTo(main->Graph, QPoint(60, 40));
+}
+
 QString documentOf(const QString &img, const QString &map, const QString &close)
 {
     return img + QLatin1Char('\n') + map + QLatin1Char('\n') + close + QLatin1Char('\n');
@@ -621,14 +633,8 @@ void tst_OpenImage::refusedPictureChangesNothing()
     program.start();
     TfmMain *main = program.main();
     PictureView *graph = main->Graph;
-    acceptModal();
-    main->OpenImage(path(QStringLiteral("first.png")));
     // A state worth keeping: zoomed, a polygon half drawn, the document edited.
-    main->mnBig->trigger();
-    main->mnSPoly->trigger();
-    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(60, 5));
-    moveTo(graph, QPoint(60, 40));
+    openAndDrawHalfAPolygon(main, path(QStringLiteral("first.png")));
     fmTag->TagList->appendPlainText(QStringLiteral("hand edit"));
     QVERIFY(!graph->invertedLines().isEmpty());
 
@@ -720,13 +726,7 @@ void tst_OpenImage::slowLoadCancelled()
     program.start();
     TfmMain *main = program.main();
     PictureView *graph = main->Graph;
-    acceptModal();
-    main->OpenImage(path(QStringLiteral("first.png")));
-    main->mnBig->trigger();
-    main->mnSPoly->trigger();
-    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(60, 5));
-    moveTo(graph, QPoint(60, 40));
+    openAndDrawHalfAPolygon(main, path(QStringLiteral("first.png")));
     const Snapshot before(main);
     const QString copied = QStringLiteral("clipboard before the load");
     QGuiApplication::clipboard()->setText(copied);
