@@ -6,21 +6,8 @@
 # start, also when XDG_CONFIG_HOME is a relative path, which is ignored.
 #   installed_settings.sh <installed zonefold>   (run through run-in-x.sh)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 binary=$1
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-within() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"; [[ -n ${pid:-} ]] && kill "$pid" 2>/dev/null || true' EXIT

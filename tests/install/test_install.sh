@@ -9,6 +9,7 @@
 # window manager, keeps its settings in that user's configuration folder.
 #   test_install.sh <build-folder>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 build=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 id=io.github.zonefold.Zonefold
@@ -17,11 +18,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 prefix=$work/prefix
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 cmake --install "$build" --strip --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 

@@ -8,14 +8,10 @@
 # no time in them is later than SOURCE_DATE_EPOCH.
 #   test_package.sh <build-folder>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 epoch=1765497600 # 2025-12-12
 (cd "$build" && SOURCE_DATE_EPOCH=$epoch cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||

@@ -7,13 +7,9 @@
 # builds nothing the package does not hold (the benchmark stays unbuilt).
 #   test_reproducible.sh <build-folder>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 build=$(cd "$1" && pwd -P)
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -9,22 +9,9 @@
 # that were there before stay, everything the installs made goes.
 #   test_userinstall.sh <build-folder>   (run inside X by run-in-x.sh)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 build=$(cd "$1" && pwd -P)
 id=io.github.zonefold.Zonefold
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-within() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 
 work=$(mktemp -d)
 pid=

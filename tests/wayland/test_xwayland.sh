@@ -5,6 +5,7 @@
 # X window; started with QT_QPA_PLATFORM=wayland it shows none.
 #   test_xwayland.sh <path-to-zonefold>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 binary=$1
 
 work=$(mktemp -d)
@@ -21,14 +22,6 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/weston.log" ] && tail -n 20 "$work/weston.log" >&2
     exit 1
-}
-within() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
 }
 
 export XDG_RUNTIME_DIR=$work/runtime

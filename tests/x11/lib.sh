@@ -5,6 +5,7 @@
 #   source "$(dirname "$0")/lib.sh" "$binary"
 
 binary=$1
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 work=$(mktemp -d)
 pid=
 watcher=
@@ -15,22 +16,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command until it succeeds, for up to $1 seconds.
-within() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 within 60 wm_ready || fail "no window manager"

@@ -6,6 +6,7 @@
 # user without rights there), and a settings file that links to a FIFO or a device.
 #   test_settings.sh <path-to-zonefold>   (run through run-in-x.sh)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 
 binary=$1
 work=$(mktemp -d)
@@ -19,22 +20,6 @@ cleanup() {
     rm -rf "$work" "$scratch"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command until it succeeds, for up to $1 seconds.
-within() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 

@@ -6,6 +6,7 @@
 # dash opens.
 #   test_startup.sh <path-to-zonefold>   (run inside X by run-in-x.sh)
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
 binary=$1
 
 work=$(mktemp -d)
@@ -13,11 +14,6 @@ trap 'rm -rf "$work"' EXIT
 # A copy of its own, since the program writes Zonefold.ini beside itself.
 cp "$binary" "$work/zonefold"
 cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # Window ids whose title is exactly $1, one a line.
 windows_titled() {
