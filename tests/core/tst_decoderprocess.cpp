@@ -419,10 +419,9 @@ void tst_DecoderProcess::hostilePictures()
     QFETCH(QString, error);
     QFETCH(bool, endless);
 #if defined(__SANITIZE_ADDRESS__)
-    // The decoder built with AddressSanitizer stops on the library's own over-read
-    // and refuses the 12 GiB reservation outright: a failed load, as it should be.
-    if (name == QLatin1String("description_past_end.emf")
-            || name == QLatin1String("pattern_brush_claim.wmf"))
+    // The decoder built with AddressSanitizer stops on the library's own over-read:
+    // a failed load, as it should be.
+    if (name == QLatin1String("description_past_end.emf"))
         error = notLoaded(name);
 #endif
     const QString path = put(name, fixture(qPrintable(QStringLiteral("hostile/") + name)));
