@@ -46,6 +46,7 @@ LoadProgress::LoadProgress(DecoderJob *job, const QString &fileName, QWidget *ov
     pbDecoded = new QProgressBar(this);
     pbDecoded->setGeometry(8, 50, 304, 16);
     pbDecoded->setTextVisible(false);
+    pbDecoded->setAccessibleName(Label1->text());
     pbDecoded->setRange(0, 0);
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     btnCancel->setGeometry(237, 73, 75, 25);
