@@ -31,8 +31,8 @@ def descendants(node, depth=0):
         yield from descendants(child, depth + 1)
 
 
-def matches(node, spec):
-    parts = spec.split('|')
+def matches(node, pattern):
+    parts = pattern.split('|')
     role, name = parts[0], parts[1]
     checked = None
     if role.endswith('+checked') or role.endswith('-checked'):
@@ -50,9 +50,9 @@ def matches(node, spec):
     return True
 
 
-def missing(root, specs):
+def missing(root, wanted):
     nodes = list(descendants(root))
-    return [spec for spec in specs if not any(matches(node, spec) for node in nodes)]
+    return [pattern for pattern in wanted if not any(matches(node, pattern) for node in nodes)]
 
 
 def scope(pid, role, name):
@@ -68,17 +68,17 @@ def scope(pid, role, name):
 def main(argv):
     command, pid = argv[1], int(argv[2])
     if command == 'expect':
-        specs = argv[3:]
+        wanted = argv[3:]
         find_root = lambda: application(pid)
     elif command == 'within':
-        specs = argv[5:]
+        wanted = argv[5:]
         find_root = lambda: scope(pid, argv[3], argv[4])
     else:
         sys.exit('unknown command ' + command)
     deadline = time.monotonic() + 20
     while True:
         root = find_root()
-        left = missing(root, specs) if root is not None else specs
+        left = missing(root, wanted) if root is not None else wanted
         if not left:
             return
         if time.monotonic() > deadline:
