@@ -78,9 +78,15 @@ void LoadProgress::appear()
     if (m_job->isFinished())
         return;
     showProgress();
-    WindowPlacement::centreOver(this, m_over);
     WindowPlacement::showActive(this);
     m_poll->start(100);
+}
+
+void LoadProgress::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Made by now, not mapped yet.
+    WindowPlacement::centreOver(this, m_over);
 }
 
 void LoadProgress::showProgress()

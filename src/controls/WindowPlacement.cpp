@@ -63,6 +63,11 @@ QMargins promisedFrame(QWidget *window)
     if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
         return QMargins();
 
+    // winId() would make a window that has a parent there and then, and with it
+    // the parent's other children native windows (siblings of a native widget
+    // are made native). Such a window is asked once showing has made it.
+    if (window->parentWidget() && !window->testAttribute(Qt::WA_WState_Created))
+        return QMargins();
     const auto id = xcb_window_t(window->winId());
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -152,8 +157,10 @@ QMargins frameMargins(QWidget *window)
         return now;
     QVariant promised = window->property(PromisedFrame);
     if (!promised.isValid()) {
+        const bool askable = !window->parentWidget() || window->testAttribute(Qt::WA_WState_Created);
         promised = QVariant::fromValue(promisedFrame(window));
-        window->setProperty(PromisedFrame, promised);
+        if (askable)
+            window->setProperty(PromisedFrame, promised);
     }
     return promised.value<QMargins>();
 }
@@ -225,8 +232,10 @@ void centreOver(QWidget *window, QWidget *over)
         area = target;
     }
     centreNow(window, area);
+    // A window manager kept busy may take seconds to frame it; until the user moves
+    // it, it is centred again once framed.
     if (onX())
-        centreWhenFramed(window, 25, area);
+        centreWhenFramed(window, 250, area);
 }
 
 void fitToScreen(QWidget *window, const QMargins &frame)

@@ -35,10 +35,10 @@ start() {
     (cd "$home" && exec "${as_user[@]}" "${user_env[@]}" "${variables[@]}" "$binary" "$@") &
     pid=$!
 }
-main_window() { xdotool search --onlyvisible --name 'Zonefold$' 2>/dev/null | head -n 1; }
-map_dialog() { xdotool search --onlyvisible --name '^Map Name$' 2>/dev/null | head -n 1; }
+main_window() { windows_titled 'Zonefold$' | head -n 1; }
+map_dialog() { windows_titled '^Map Name$' | head -n 1; }
 has_map_dialog() { [[ -n $(map_dialog) ]]; }
-captioned() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+captioned() { [[ -n $(windows_titled "^$1\$") ]]; }
 has_main_window() { [[ -n $(main_window) ]]; }
 framed() { xprop -id "$(main_window)" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }

@@ -84,7 +84,7 @@ convert -size 64x48 xc:blue "$picture"
 [ "$(id -u)" -ne 0 ] || chown nobody "$picture"
 user gtk-launch "$id" "$picture" >"$work/launch.log" 2>&1 ||
     { cat "$work/launch.log"; fail "gtk-launch $id"; }
-captioned() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+captioned() { windows_titled "^$1\$" | head -n 1; }
 map_dialog() { [[ -n $(captioned 'Map Name') ]]; }
 within 30 map_dialog || fail "no map name dialog: gtk-launch did not start the program on the picture"
 pid=$(xdotool getwindowpid "$(captioned 'Map Name')")

@@ -41,7 +41,9 @@ quit() {
 }
 
 # The visible top-level window of the program whose title matches $1.
-window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
+window_named() { windows_titled "$1" "$pid" | head -n 1; }
+# The program's top-level windows on the screen.
+top_windows() { windows_titled '.' "$pid"; }
 main_window() { window_named 'Zonefold$'; }
 tag_window() { window_named '^タグリスト$'; }
 map_dialog() { window_named '^Map Name$'; }
@@ -179,8 +181,14 @@ is_active() { [[ $(active_window) == "$1" ]]; }
 # Asks the window manager to activate a window, as a click or the taskbar does,
 # and waits (with a deadline, unlike xdotool's --sync) until it is active.
 activate_window() {
-    xdotool windowactivate "$1" 2>/dev/null
-    within 30 is_active "$1"
+    [[ -n $1 ]] || return 1
+    # A request that comes while the window is being mapped again is lost: it is
+    # made again every few seconds until the deadline.
+    for _ in 1 2 3 4 5 6; do
+        xdotool windowactivate "$1" 2>/dev/null
+        within 5 is_active "$1" && return 0
+    done
+    return 1
 }
 
 # Whether window $2 lies above window $1 in the window manager's stacking order.
@@ -212,8 +220,11 @@ menu_closed() { ! menu_open; }
 # it is typed again.
 choose() {
     local window
+    # At start-up the main window may be on the screen, placed, and mapped again.
+    within 30 has main_window || fail "no main window to choose a menu entry in"
     window=$(main_window)
-    activate_window "$window" || fail "the main window could not be activated"
+    activate_window "$window" ||
+        fail "the main window could not be activated (main $window, active: $(active_window); $(xprop -id "$window" _NET_WM_STATE WM_STATE 2>&1 | tr '\n' ' '))"
     for _ in 1 2 3; do
         menu_open || xdotool key "alt+$1"
         within 30 menu_open || fail "Alt+$1 opened no menu"

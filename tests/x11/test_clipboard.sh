@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh" "$1"
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
 
-window_titled() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1; }
+window_titled() { window_named "^$1\$"; }
 has_window() { [[ -n $(window_titled "$1") ]]; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 

@@ -11,7 +11,7 @@ set -euo pipefail
 # A copy of the program in $work, its process in $pid, fail and within.
 source "$(dirname "$0")/lib.sh" "$1"
 
-window_titled() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1; }
+window_titled() { window_named "^$1\$"; }
 has_window() { [[ -n $(window_titled "$1") ]]; }
 no_window() { [[ -z $(window_titled "$1") ]]; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }

@@ -55,7 +55,7 @@ markup=$(clip)
 painted=$(pixels "$corner")
 
 choose f o # File > Open
-open_dialog() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | head -n 1; }
+open_dialog() { top_windows | grep -vx "$main" | head -n 1; }
 within 10 has open_dialog || fail "File > Open showed no dialog"
 activate_window "$(open_dialog)" || fail "the open dialog is not active"
 xdotool type --delay 30 "$slow"

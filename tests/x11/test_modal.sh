@@ -86,7 +86,7 @@ within 30 eval '! has href_dialog' || fail "Esc did not close the link dialog"
 # --- The map-name dialog of a picture chosen in the open dialog -----------------
 # Here the main window is on the screen, disabled behind the dialog.
 other_window() {
-    xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | head -n 1
+    top_windows | grep -vx "$main" | head -n 1
 }
 choose f o # File > Open
 within 30 has other_window || fail "File > Open showed no dialog"

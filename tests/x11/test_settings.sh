@@ -48,12 +48,12 @@ start_unprivileged() {
     pid=$!
 }
 
-main_window() { xdotool search --all --onlyvisible --pid "$pid" --name '^Zonefold$' 2>/dev/null | head -n 1; }
+main_window() { windows_titled '^Zonefold$' "$pid" | head -n 1; }
 # The tag list window is the program's other visible top-level window.
 tag_window() {
     local main
     main=$(main_window)
-    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "${main:-none}" | head -n 1
+    windows_titled '.' "$pid" | grep -vx "${main:-none}" | head -n 1
 }
 has_main_window() { [[ -n $(main_window) ]]; }
 has_tag_window() { [[ -n $(tag_window) ]]; }

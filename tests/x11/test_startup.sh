@@ -16,14 +16,12 @@ cp "$binary" "$work/zonefold"
 cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
 
 # Window ids whose title is exactly $1, one a line.
-windows_titled() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
-}
+titled_exactly() { windows_titled "^$1\$"; }
 
 wait_for_count() { # title count seconds
     local deadline=$((SECONDS + $3))
     while ((SECONDS < deadline)); do
-        [ "$(windows_titled "$1" | wc -l)" -eq "$2" ] && return 0
+        [ "$(titled_exactly "$1" | wc -l)" -eq "$2" ] && return 0
         sleep 0.1
     done
     return 1
@@ -63,12 +61,12 @@ is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 (cd "$work" && exec ./zonefold) &
 pid=$!
 wait_for_count Zonefold 1 60 || fail "no window titled Zonefold"
-main=$(windows_titled Zonefold)
+main=$(titled_exactly Zonefold)
 read -r width height < <(client_size "$main")
 [ "$width" -eq 294 ] || fail "main window is $width wide, not 294"
 # 251 below the menu bar, whose height belongs to the style.
 ((height > 251 && height < 251 + 60)) || fail "main window is $height high"
-[ -z "$(windows_titled 'タグリスト')" ] || fail "the tag list window shows at start"
+[ -z "$(titled_exactly 'タグリスト')" ] || fail "the tag list window shows at start"
 
 wmctrl -F -c Zonefold || fail "wmctrl could not ask the window to close"
 wait_for_exit "$pid" 60 || fail "still running a minute after the close request"
@@ -85,7 +83,7 @@ pid=$!
 box=""
 deadline=$((SECONDS + 60))
 while [ -z "$box" ] && ((SECONDS < deadline)); do
-    for id in $(windows_titled Zonefold); do
+    for id in $(titled_exactly Zonefold); do
         read -r w _ < <(client_size "$id")
         [ "$w" -ne 294 ] && box=$id
     done
@@ -98,16 +96,16 @@ xdotool key --clearmodifiers Return
 # One window titled Zonefold, and not the box.
 box_replaced() {
     local ids
-    ids=$(windows_titled Zonefold)
+    ids=$(titled_exactly Zonefold)
     [[ -n $ids && $(wc -l <<<"$ids") -eq 1 && $ids != "$box" ]]
 }
 wait_until 30 box_replaced || fail "the error box did not go away, or no main window"
 # Once the main window is active the program waits for the user: a second error
 # box would have taken its place.
-main=$(windows_titled Zonefold)
+main=$(titled_exactly Zonefold)
 wait_until 30 is_active "$main" || fail "the main window is not active: a second error box?"
-[ "$(windows_titled Zonefold | wc -l)" -eq 1 ] || fail "a second error box appeared"
-read -r width _ < <(client_size "$(windows_titled Zonefold)")
+[ "$(titled_exactly Zonefold | wc -l)" -eq 1 ] || fail "a second error box appeared"
+read -r width _ < <(client_size "$(titled_exactly Zonefold)")
 [ "$width" -eq 294 ] || fail "the window left is not the empty main window"
 
 wmctrl -F -c Zonefold || fail "wmctrl could not ask the window to close"
@@ -119,9 +117,9 @@ convert -size 64x48 xc:red "$work/-odd.png"
 (cd "$work" && exec ./zonefold -- -odd.png) &
 pid=$!
 wait_for_count 'Map Name' 1 15 || fail "no map name dialog: -odd.png did not open"
-xdotool windowactivate --sync "$(windows_titled 'Map Name')" key --clearmodifiers Return
+xdotool windowactivate --sync "$(titled_exactly 'Map Name')" key --clearmodifiers Return
 wait_for_count '-odd.png - Zonefold' 1 10 || fail "the caption does not name -odd.png"
-wmctrl -i -c "$(windows_titled '-odd.png - Zonefold')" || fail "wmctrl could not ask the window to close"
+wmctrl -i -c "$(titled_exactly '-odd.png - Zonefold')" || fail "wmctrl could not ask the window to close"
 wait_for_exit "$pid" 5 || fail "still running 5 s after the close request"
 [ "$status" -eq 0 ] || fail "exit status $status after -odd.png"
 
