@@ -25,6 +25,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <tiffio.h>
 
 namespace LoaderFigures {
 namespace {
@@ -227,6 +228,39 @@ size_t pngFloor(const QString &path)
     return stride * height;
 }
 
+// libtiff from the file into 4 bytes a pixel, eight-bit RGB in strips as the
+// benchmark's picture is.
+size_t tiffFloor(const QString &path)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples != 3 || TIFFScanlineSize64(tiff) != uint64_t(width) * 3) {
+        TIFFClose(tiff);
+        return 0;
+    }
+    const size_t bytes = size_t(width) * height * 4;
+    auto *pixels = static_cast<uint32_t *>(std::malloc(bytes));
+    std::vector<unsigned char> line(size_t(width) * 3);
+    bool ok = pixels != nullptr;
+    for (uint32_t y = 0; ok && y < height; ++y) {
+        ok = TIFFReadScanline(tiff, line.data(), y, 0) >= 0;
+        uint32_t *row = pixels + size_t(width) * y;
+        for (uint32_t x = 0; ok && x < width; ++x)
+            row[x] = 0xFF000000u | uint32_t(line[3 * x]) << 16 | uint32_t(line[3 * x + 1]) << 8
+                    | line[3 * x + 2];
+    }
+    TIFFClose(tiff);
+    std::free(pixels);
+    return ok ? bytes : 0;
+}
+
 // Kinds Qt decodes: its reader alone, in the reader's own format.
 size_t qtFloor(const QString &path)
 {
@@ -298,8 +332,9 @@ int measure(const QString &how, const QString &file, int argc, char **argv)
     if (how == QLatin1String("floor")) {
         const QString suffix = QFileInfo(file).suffix();
         bytes = suffix == QLatin1String("jpg") ? jpegFloor(file)
-                : suffix == QLatin1String("png") ? pngFloor(file)
-                                                 : qtFloor(file);
+                : suffix == QLatin1String("png")  ? pngFloor(file)
+                : suffix == QLatin1String("tiff") ? tiffFloor(file)
+                                                  : qtFloor(file);
     } else if (how == QLatin1String("here")) {
         QFile opened(file);
         if (!opened.open(QIODevice::ReadOnly))
@@ -324,8 +359,8 @@ int table(const QString &self, const QString &folder)
 {
     QTextStream out(stdout);
     out << "\nOpening pictures, median of " << Runs << " (each run a process of its own):\n"
-        << "  floor: libjpeg-turbo or libpng written for the benchmark (Qt's reader alone for\n"
-        << "  GIF and TIFF), into a buffer of its own; here: Zonefold's decoders in the calling\n"
+        << "  floor: libjpeg-turbo, libpng or libtiff written for the benchmark (Qt's reader\n"
+        << "  alone for GIF), into a buffer of its own; here: Zonefold's decoders in the calling\n"
         << "  process; process: through the decoder process, as the program opens pictures.\n"
         << "  Peak memory: the measuring process (and, for the decoder process, the child).\n\n";
     out << QStringLiteral("picture").leftJustified(24) << "  floor ms   here ms process ms  here/floor"

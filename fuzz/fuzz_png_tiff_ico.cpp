@@ -1,4 +1,4 @@
-// The pictures Qt's readers judge alone: PNG, TIFF and icons. The extension is taken
+// The pictures whose readers alone judge whether they are whole: PNG, TIFF and icons. The extension is taken
 // from the signature the input starts with; inputs with none rotate through the kinds.
 #include "FuzzSupport.h"
 

@@ -103,6 +103,7 @@ int main(int argc, char **argv)
     put(judged, QStringLiteral("bomb.png"), fixture(QStringLiteral("bomb.png")));
     put(judged, QStringLiteral("rgb.tif"), encoded(rgb, "tiff"));
     put(judged, QStringLiteral("lzw.tif"), encoded(argb, "tiff", -1, 1));
+    put(judged, QStringLiteral("lzw-rgb.tif"), encoded(rgb, "tiff", -1, 1));
     put(judged, QStringLiteral("grey.tif"), encoded(grey, "tiff"));
     put(judged, QStringLiteral("mono.tif"), encoded(mono, "tiff"));
     put(judged, QStringLiteral("rgb.ico"), encoded(rgb, "ico"));

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace PictureLoader {
 
@@ -24,11 +23,7 @@ std::unique_ptr<DecoderJob> start(const QString &path)
     const auto refused = [&](Failure failure) {
         return std::make_unique<DecoderJob>(LoadedPicture::refused(failure, name, extension));
     };
-    const PictureKinds::Kind *kind = PictureKinds::find(extension);
-    // TIFF needs Qt's image-format plug-ins; without them the kind is unknown here.
-    if (!kind
-            || (kind->decoder == PictureKinds::Decoder::Tiff
-                    && !QImageReader::supportedImageFormats().contains(kind->qtFormat)))
+    if (!PictureKinds::find(extension))
         return refused(Failure::UnknownExtension);
 
     if (!info.exists())

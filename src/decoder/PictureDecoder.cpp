@@ -291,6 +291,10 @@ LoadedPicture decodeData(const QByteArray &data, const Kind &kind,
                 && RasterReaders::readGif(data, allocate, loaded) == RasterReaders::GifResult::NotServed)
             break;
         return loaded;
+    case Decoder::Tiff:
+        if (RasterReaders::readTiff(data, allocate, loaded) == RasterReaders::TiffResult::NotServed)
+            break;
+        return loaded;
     default:
         break;
     }

@@ -15,6 +15,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 using PictureDecoder::ImageAllocator;
 
@@ -252,6 +253,74 @@ struct GifCloser
     }
 };
 
+// --- TIFF ------------------------------------------------------------------------
+
+// libtiff reads the file where it lies in memory: the map procedure hands it the
+// whole file, and reads through the other procedures stay within it.
+struct TiffSource
+{
+    const uchar *data;
+    toff_t size;
+    toff_t at;
+};
+
+tmsize_t tiffRead(thandle_t handle, void *to, tmsize_t length)
+{
+    auto *source = static_cast<TiffSource *>(handle);
+    if (length < 0 || source->at >= source->size)
+        return 0;
+    const toff_t part = qMin(toff_t(length), source->size - source->at);
+    std::memcpy(to, source->data + source->at, size_t(part));
+    source->at += part;
+    return tmsize_t(part);
+}
+
+tmsize_t tiffWrite(thandle_t, void *, tmsize_t)
+{
+    return -1;
+}
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto *source = static_cast<TiffSource *>(handle);
+    const toff_t from = whence == SEEK_CUR ? source->at : whence == SEEK_END ? source->size : 0;
+    if (offset > std::numeric_limits<toff_t>::max() - from)
+        return toff_t(-1);
+    source->at = from + offset;
+    return source->at;
+}
+
+int tiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t tiffSize(thandle_t handle)
+{
+    return static_cast<TiffSource *>(handle)->size;
+}
+
+int tiffMap(thandle_t handle, void **base, toff_t *size)
+{
+    auto *source = static_cast<TiffSource *>(handle);
+    *base = const_cast<uchar *>(source->data);
+    *size = source->size;
+    return 1;
+}
+
+void tiffUnmap(thandle_t, void *, toff_t) {}
+
+// Errors come back as results; nothing is printed.
+int tiffQuiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+struct TiffCloser
+{
+    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
+};
+
 } // namespace
 
 GifResult readGif(const QByteArray &data, const ImageAllocator &allocate, LoadedPicture &out)
@@ -339,6 +408,81 @@ GifResult readGif(const QByteArray &data, const ImageAllocator &allocate, Loaded
         return GifResult::NotServed;
     out = LoadedPicture::loaded(image);
     return GifResult::Done;
+}
+
+TiffResult readTiff(const QByteArray &data, const ImageAllocator &allocate, LoadedPicture &out)
+{
+    TiffSource source { bytes(data), toff_t(data.size()), 0 };
+    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions *)> options(
+            TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options)
+        return TiffResult::NotServed;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiffQuiet, nullptr);
+    // libtiff's own buffers stay small beside the picture: a strip or a row.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 256 << 20);
+    const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "r", &source,
+            tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap,
+            options.get()));
+    if (!tiff)
+        return TiffResult::NotServed;
+
+    // Eight-bit RGB in strips, top row first, the way most programs write it; the
+    // rest (alpha, other depths and colour models, tiles) Qt's reader decodes.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t photometric = 0;
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    uint16_t planar = 0;
+    uint16_t sampleFormat = 0;
+    uint16_t orientation = 0;
+    uint16_t compression = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width)
+            || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
+            || !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric)
+            || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits)
+            || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples)
+            || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar)
+            || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat)
+            || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation)
+            || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression))
+        return TiffResult::NotServed;
+    if (photometric != PHOTOMETRIC_RGB || bits != 8 || samples != 3
+            || planar != PLANARCONFIG_CONTIG || sampleFormat != SAMPLEFORMAT_UINT
+            || orientation != ORIENTATION_TOPLEFT || TIFFIsTiled(tiff.get())
+            || !TIFFIsCODECConfigured(compression) || width == 0 || height == 0
+            || width > uint32_t(std::numeric_limits<int>::max())
+            || height > uint32_t(std::numeric_limits<int>::max()))
+        return TiffResult::NotServed;
+    const QSize size { int(width), int(height) };
+    if (PictureKinds::tooLarge(size)) {
+        out = refused(Failure::TooLarge, size);
+        return TiffResult::Refused;
+    }
+    if (TIFFScanlineSize64(tiff.get()) != uint64_t(width) * 3)
+        return TiffResult::NotServed;
+
+    QImage image = allocate(size, QImage::Format_RGB32);
+    if (image.isNull() || image.format() != QImage::Format_RGB32) {
+        out = refused(Failure::TooLarge, size);
+        return TiffResult::Refused;
+    }
+    std::vector<uchar> line(size_t(width) * 3);
+    for (int y = 0; y < size.height(); ++y) {
+        if ((y & 63) == 0)
+            PictureDecoder::reportRows(y, size.height());
+        if (TIFFReadScanline(tiff.get(), line.data(), uint32_t(y), 0) < 0) {
+            out = refused(Failure::Damaged);
+            return TiffResult::Refused;
+        }
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const uchar *rgb = line.data();
+        for (int x = 0; x < size.width(); ++x, rgb += 3)
+            row[x] = qRgb(rgb[0], rgb[1], rgb[2]);
+    }
+    out = LoadedPicture::loaded(image);
+    return TiffResult::Done;
 }
 
 bool jpegComplete(const QByteArray &data)

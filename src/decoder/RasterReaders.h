@@ -27,6 +27,13 @@ enum class GifResult { Done, Refused, NotServed };
 GifResult readGif(const QByteArray &data, const PictureDecoder::ImageAllocator &allocate,
         LoadedPicture &out);
 
+// TIFF through libtiff, eight-bit RGB in strips straight into RGB32 rows, as Qt's
+// reader shows it. NotServed for everything else (and for what libtiff cannot
+// open), which Qt's reader decodes.
+enum class TiffResult { Done, Refused, NotServed };
+TiffResult readTiff(const QByteArray &data, const PictureDecoder::ImageAllocator &allocate,
+        LoadedPicture &out);
+
 // True when the JPEG data runs to its end-of-image marker (libjpeg pads a cut-off
 // scan with grey and only warns).
 bool jpegComplete(const QByteArray &data);

@@ -58,13 +58,25 @@ bool sandboxed = false;
 // the same pages, so there it starts at the last row and the two meet halfway.
 bool rowsComeFast = false;
 
+// The segment as this process has it mapped, and the thread preparing its pages.
+struct Segment
+{
+    void *data = nullptr;
+    size_t length = 0;
+    std::thread preparing;
+    std::atomic<bool> stop { false };
+};
+// Never destroyed: the process always ends through _exit.
+Segment &segment = *new Segment;
+
 void prepareAhead(char *data, size_t length)
 {
     static constexpr size_t Chunk = 2 << 20;
     if (length < 4 * Chunk)
         return;
-    std::thread([data, length, fromEnd = rowsComeFast] {
-        for (size_t done = 0; done < length; done += Chunk) {
+    segment.stop = false;
+    segment.preparing = std::thread([data, length, fromEnd = rowsComeFast] {
+        for (size_t done = 0; done < length && !segment.stop; done += Chunk) {
             const size_t part = qMin(Chunk, length - done);
             const size_t at = fromEnd ? length - done - part : done;
 #ifdef MADV_POPULATE_WRITE
@@ -76,7 +88,21 @@ void prepareAhead(char *data, size_t length)
             for (size_t page = 0; page < part; page += 4096)
                 static_cast<void>(*static_cast<volatile const char *>(data + at + page));
         }
-    }).detach();
+    });
+}
+
+// Lets go of the segment's mapping; the thread preparing its pages ends first,
+// since it works in that mapping.
+void releaseSegment()
+{
+    if (segment.preparing.joinable()) {
+        segment.stop = true;
+        segment.preparing.join();
+    }
+    if (segment.data)
+        munmap(segment.data, segment.length);
+    segment.data = nullptr;
+    segment.length = 0;
 }
 
 // The picture's rows go straight into the shared segment, sized to fit them. A
@@ -84,14 +110,9 @@ void prepareAhead(char *data, size_t length)
 // segment anew; the answer describes the last picture given.
 QImage segmentImage(QSize size, QImage::Format format)
 {
-    static void *given = nullptr;
-    static size_t givenLength = 0;
     if (size.isEmpty())
         return {};
-    if (given) {
-        munmap(given, givenLength);
-        given = nullptr;
-    }
+    releaseSegment();
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
     const size_t length = size_t(bytesPerLine) * size_t(size.height());
@@ -100,9 +121,9 @@ QImage segmentImage(QSize size, QImage::Format format)
     void *data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, SegmentFd, 0);
     if (data == MAP_FAILED)
         return {};
+    segment.data = data;
+    segment.length = length;
     prepareAhead(static_cast<char *>(data), length);
-    given = data;
-    givenLength = length;
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), bytesPerLine, format);
 }
 

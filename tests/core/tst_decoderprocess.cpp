@@ -45,12 +45,13 @@ QImage sample(QImage::Format format, QSize size = QSize(97, 61))
     return image.convertToFormat(format);
 }
 
-QByteArray encoded(const QImage &image, const char *format)
+QByteArray encoded(const QImage &image, const char *format, int compression = 0)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setCompression(compression);
     if (!writer.write(image))
         qFatal("cannot write a %s sample: %s", format, qPrintable(writer.errorString()));
     return bytes;
@@ -255,6 +256,13 @@ void tst_DecoderProcess::samePixels_data()
     QTest::newRow("ico") << "icon.ico" << encoded(sample(QImage::Format_ARGB32, QSize(32, 32)), "ico")
                          << alpha << true;
     QTest::newRow("tiff") << "scan.tiff" << encoded(sample(QImage::Format_RGB32), "tiff") << rgb << true;
+    QTest::newRow("lzw tiff") << "scan.tiff" << encoded(sample(QImage::Format_RGB32), "tiff", 1) << rgb
+                              << true;
+    // Kinds of TIFF that Qt's reader decodes
+    QTest::newRow("tiff with alpha") << "alpha.tiff" << encoded(sample(QImage::Format_ARGB32), "tiff")
+                                     << alpha << true;
+    QTest::newRow("grey tiff") << "grey.tiff" << encoded(sample(QImage::Format_Grayscale8), "tiff") << rgb
+                               << true;
     QTest::newRow("wmf") << "shapes.wmf" << fixture("shapes.wmf") << alpha << false;
     QTest::newRow("emf") << "shapes.emf" << fixture("shapes.emf") << alpha << false;
 }

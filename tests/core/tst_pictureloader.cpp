@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstring>
+
 using Probes = QList<QPair<QPoint, QColor>>;
 
 class TestPictureLoader : public QObject
@@ -49,6 +51,50 @@ QByteArray halves(const char *format, QSize size = QSize(64, 48))
     if (!writer.write(image))
         qFatal("cannot write a %s sample: %s", format, qPrintable(writer.errorString()));
     return bytes;
+}
+
+// Eight-bit RGB TIFF written by hand with its directory ahead of the rows, as
+// some scanners write it: a cut copy still opens, and its rows stop short.
+// Without rows given, the left half red and the right half blue.
+QByteArray tiffDirectoryFirst(QSize size, QByteArray rows = {})
+{
+    if (rows.isEmpty()) {
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                rows += x < size.width() / 2 ? QByteArray("\xff\0\0", 3) : QByteArray("\0\0\xff", 3);
+        }
+    }
+    struct Entry
+    {
+        quint16 tag;
+        quint16 type; // 3 short, 4 long
+        quint32 count;
+        quint32 value;
+    };
+    constexpr quint32 Entries = 10;
+    constexpr quint32 BitsAt = 8 + 2 + Entries * 12 + 4;
+    constexpr quint32 RowsAt = BitsAt + 6;
+    const quint32 width = quint32(size.width());
+    const quint32 height = quint32(size.height());
+    const Entry entries[Entries] = { { 256, 4, 1, width }, { 257, 4, 1, height },
+        { 258, 3, 3, BitsAt }, { 259, 3, 1, 1 }, { 262, 3, 1, 2 }, { 273, 4, 1, RowsAt },
+        { 277, 3, 1, 3 }, { 278, 4, 1, height }, { 279, 4, 1, width * height * 3 },
+        { 284, 3, 1, 1 } };
+    QByteArray tiff(RowsAt, '\0');
+    char *at = tiff.data();
+    std::memcpy(at, "II*\0", 4);
+    qToLittleEndian<quint32>(8, at + 4);
+    qToLittleEndian<quint16>(Entries, at + 8);
+    for (quint32 i = 0; i < Entries; ++i) {
+        char *entry = at + 10 + 12 * i;
+        qToLittleEndian<quint16>(entries[i].tag, entry);
+        qToLittleEndian<quint16>(entries[i].type, entry + 2);
+        qToLittleEndian<quint32>(entries[i].count, entry + 4);
+        qToLittleEndian<quint32>(entries[i].value, entry + 8);
+    }
+    for (int sample = 0; sample < 3; ++sample)
+        qToLittleEndian<quint16>(8, at + BitsAt + 2 * sample);
+    return tiff + rows;
 }
 
 QByteArray fixture(const QString &name)
@@ -158,6 +204,8 @@ void TestPictureLoader::loads_data()
                          << ShapesProbes;
     QTest::newRow("tif") << "sample.tif" << halves("tiff") << halvesSize << HalvesProbes;
     QTest::newRow("tiff") << "sample.tiff" << halves("tiff") << halvesSize << HalvesProbes;
+    QTest::newRow("tiff with its directory first")
+            << "scan.tiff" << tiffDirectoryFirst(halvesSize) << halvesSize << HalvesProbes;
     QTest::newRow("PHOTO.JPG") << "PHOTO.JPG" << halves("jpeg") << halvesSize << HalvesProbes;
     QTest::newRow("Shapes.Emf") << "Shapes.Emf" << fixture("shapes.emf") << QSize(400, 300)
                                 << ShapesProbes;
@@ -279,6 +327,10 @@ void TestPictureLoader::refuses_data()
     QTest::newRow("tif cut in half")
             << "file"
             << "cut.tif" << tiff.left(tiff.size() / 2) << damaged("cut.tif");
+    const QByteArray tiffFirst = tiffDirectoryFirst(QSize(64, 48));
+    QTest::newRow("tif with its last rows cut off")
+            << "file"
+            << "cut.tif" << tiffFirst.left(tiffFirst.size() - 64 * 3 * 10) << damaged("cut.tif");
     QTest::newRow("wmf without its last record")
             << "file"
             << "cut.wmf" << wmf.left(wmf.size() - 6) << damaged("cut.wmf");
@@ -300,6 +352,10 @@ void TestPictureLoader::refuses_data()
     QTest::newRow("bmp header claiming 70000 wide")
             << "file"
             << "wide.bmp" << withBmpWidth(bmp, 70000) << "画像 wide.bmp が大きすぎます (70000×48)";
+    QTest::newRow("tif header claiming 60000x60000")
+            << "file"
+            << "huge.tif" << tiffDirectoryFirst(QSize(60000, 60000), QByteArray(3000, '\x7f'))
+            << "画像 huge.tif が大きすぎます (60000×60000)";
     QTest::newRow("wmf header at one unit per inch")
             << "file"
             << "huge.wmf" << withWmfUnitsPerInch(wmf, 1)
