@@ -6,30 +6,16 @@
 # user without rights there), and a settings file that links to a FIFO or a device.
 #   test_settings.sh <path-to-zonefold>   (run through run-in-x.sh)
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../testsupport/script.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
-binary=$1
-work=$(mktemp -d)
 scratch=$(mktemp -d) # beside the program folder: files the test keeps for itself
 chmod 755 "$scratch"
-pid=
 
+# The program folder may have lost its write permission by the end.
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
     chmod u+w "$work" 2>/dev/null || true
     rm -rf "$work" "$scratch"
-}
-trap cleanup EXIT
-
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-# The program writes its settings beside its executable: run a copy in $work.
-cp "$binary" "$work/zonefold"
-cp "$(dirname "$binary")/zonefold-decoder" "$work/zonefold-decoder"
-
-start() {
-    (cd "$work" && exec ./zonefold) &
-    pid=$!
 }
 
 # Runs the program as a user without rights over the program folder: as root, the
@@ -48,93 +34,6 @@ start_unprivileged() {
     pid=$!
 }
 
-main_window() { windows_titled '^Zonefold$' "$pid" | head -n 1; }
-# The tag list window is the program's other visible top-level window.
-tag_window() {
-    local main
-    main=$(main_window)
-    windows_titled '.' "$pid" | grep -vx "${main:-none}" | head -n 1
-}
-has_main_window() { [[ -n $(main_window) ]]; }
-has_tag_window() { [[ -n $(tag_window) ]]; }
-framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
-
-# "left top width height" of a window's frame on the screen. xwininfo gives the
-# client area's place; the window manager publishes the frame's extents around it.
-frame_of() {
-    local id=$1 info left right top bottom
-    read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    info=$(xwininfo -id "$id")
-    local x y w h
-    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-    w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
-    h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
-    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
-}
-
-# Waits up to 30 s until the frame of window $1 is $2 ("left top width height"),
-# then prints it; on a timeout prints the frame it has and fails.
-frame_becomes() {
-    local id=$1 want=$2
-    within 30 eval '[[ $(frame_of "$id" 2>/dev/null) == "$want" ]]'
-    local status=$?
-    frame_of "$id"
-    return $status
-}
-
-# Moves window $1's client area to $2,$3 (and, with $4 and $5, sizes it) as a
-# window manager does on request; waits until it is there and prints its frame.
-move_window() {
-    local id=$1 x=$2 y=$3 w=${4:-} h=${5:-}
-    xdotool windowmove "$id" "$x" "$y"
-    [[ -n $w ]] && xdotool windowsize "$id" "$w" "$h"
-    client_is() {
-        local info
-        info=$(xwininfo -id "$id" 2>/dev/null) || return 1
-        [[ $(awk '/Absolute upper-left X/ {print $NF}' <<<"$info") == "$x" &&
-            $(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info") == "$y" ]] || return 1
-        [[ -z $w || $(awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}' <<<"$info") == "$w $h" ]]
-    }
-    within 30 client_is || fail "window $id was not moved to $x,$y ${w:+(${w}x$h)}"
-    frame_of "$id"
-}
-
-menu_open() {
-    local window
-    for window in $(xdotool search --onlyvisible --class zonefold 2>/dev/null); do
-        # Of the program's windows only the menus bypass the window manager.
-        xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
-
-# Chooses a menu entry with the keyboard: Alt and the menu's letter, then the
-# entry's letter once the menu is up. The keys are sent to the main window rather
-# than to whichever window has the focus, which is not settled at once after the
-# tag window appears; a letter that arrives before the menu is ready is lost (the
-# menu stays open, nothing was chosen), so it is typed again.
-choose() {
-    local window
-    window=$(main_window)
-    # A window the program shows comes up active: the user clicks the main window
-    # before using its menu.
-    xdotool windowactivate "$window" 2>/dev/null || true
-    within 30 eval '[[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]' || true
-    for _ in 1 2 3; do
-        menu_open || xdotool key --window "$window" "alt+$1"
-        within 30 menu_open || fail "Alt+$1 opened no menu"
-        sleep 0.3 # spares a retry, no more: a letter lost is typed again
-        # A key that ends the program finds no window for its release: no matter.
-        xdotool key --window "$window" "$2" 2>/dev/null || true
-        within 10 menu_closed && return 0
-    done
-    fail "the entry $2 of the menu Alt+$1 was not chosen"
-}
-
-exited() { ! kill -0 "$pid" 2>/dev/null; }
-
 # Waits for the program to end; its exit status goes to $status.
 wait_for_exit() {
     within 60 exited || fail "the program did not end after $1"
@@ -149,23 +48,23 @@ settings_text() { # left top shape letter tagLeft tagTop tagWidth tagHeight
         "$5" "$6" "$7" "$8"
 }
 
-within 60 wm_ready || fail "no window manager"
-
 # --- First run: no settings file. Show the tag list window, move and size both
 # windows, pick the polygon tool and capital letters, close by the close box.
 start
-within 60 has_main_window || fail "the main window did not appear"
+within 60 has main_window || fail "the main window did not appear"
 main=$(main_window)
 within 30 framed "$main" || fail "the main window got no frame"
 choose t w # Tags > Show tag window
-within 30 has_tag_window || fail "Tags > Show tag window did not show it"
+within 30 has tag_window || fail "Tags > Show tag window did not show it"
 tag=$(tag_window)
 within 30 framed "$tag" || fail "the tag window got no frame"
 
 # Moved as a window manager moves a window on request; negative places are those
 # of a monitor left of the primary one.
-main_frame=$(move_window "$main" -20 130)
-tag_frame=$(move_window "$tag" 410 520 480 140)
+move_window "$main" -20 130
+move_window "$tag" 410 520 480 140
+main_frame=$(frame_of "$main")
+tag_frame=$(frame_of "$tag")
 read -r main_x main_y _ _ <<<"$main_frame"
 read -r tag_x tag_y tag_w tag_h <<<"$tag_frame"
 echo "first run: main frame at $main_x,$main_y; tag frame at $tag_x,$tag_y size ${tag_w}x$tag_h"
@@ -188,8 +87,8 @@ cmp "$work/expected.ini" "$work/Zonefold.ini" || {
 # --- Second run: the windows come back where they were, the tool and the letter
 # case are in force (the file written at its close says so), quit by File > End.
 start
-within 60 has_main_window || fail "the main window did not appear at the second start"
-within 30 has_tag_window || fail "the tag window did not open at the second start"
+within 60 has main_window || fail "the main window did not appear at the second start"
+within 30 has tag_window || fail "the tag window did not open at the second start"
 main=$(main_window)
 tag=$(tag_window)
 within 30 framed "$main" || fail "the main window got no frame at the second start"
@@ -214,9 +113,9 @@ chmod 755 "$work"
 chmod 666 "$work/Zonefold.ini"
 chmod 555 "$work"
 start_unprivileged
-within 60 has_main_window || fail "the main window did not appear at the third start"
+within 60 has main_window || fail "the main window did not appear at the third start"
 # Menus are opened only once the start-up has placed the windows.
-within 30 has_tag_window || fail "the tag window did not open at the third start"
+within 30 has tag_window || fail "the tag window did not open at the third start"
 frame_becomes "$(tag_window)" "$tag_x $tag_y $tag_w $tag_h" >/dev/null ||
     fail "the tag window was not put back at the third start"
 choose s c # Shape > Circle, a change that shows in the file
@@ -237,8 +136,8 @@ cmp "$scratch/expected-circle.ini" "$work/Zonefold.ini" || {
 chmod 444 "$work/Zonefold.ini"
 cp "$work/Zonefold.ini" "$scratch/before.ini"
 start_unprivileged
-within 60 has_main_window || fail "the main window did not appear at the fourth start"
-within 30 has_tag_window || fail "the tag window did not open at the fourth start"
+within 60 has main_window || fail "the main window did not appear at the fourth start"
+within 30 has tag_window || fail "the tag window did not open at the fourth start"
 frame_becomes "$(tag_window)" "$tag_x $tag_y $tag_w $tag_h" >/dev/null ||
     fail "the tag window was not put back at the fourth start"
 choose s p
@@ -265,7 +164,7 @@ for target in $targets; do
     rm -f "$work/Zonefold.ini"
     ln -s "$special/$target" "$work/Zonefold.ini"
     start
-    within 60 has_main_window || fail "the main window did not appear (link to $target)"
+    within 60 has main_window || fail "the main window did not appear (link to $target)"
     within 30 framed "$(main_window)" || fail "no frame (link to $target)"
     wmctrl -i -c "$(main_window)"
     wait_for_exit "a close with Zonefold.ini linking to $target"
